@@ -1,0 +1,30 @@
+# The plug-in's own sources and the settings every target that compiles them shares.
+
+file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/engine/*.cpp
+    ${CMAKE_SOURCE_DIR}/processor/*.cpp
+    ${CMAKE_SOURCE_DIR}/ui/*.cpp)
+
+set(QUORVANE_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_dsp
+    juce::juce_gui_extra)
+
+function(quorvane_configure_target target)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${target} PUBLIC
+        JUCE_DSP_USE_STATIC_FFTW=1
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    target_link_libraries(${target}
+        PRIVATE
+            ${QUORVANE_JUCE_MODULES}
+            ${QV_FFTW3F_STATIC}
+            PkgConfig::QV_SYSTEM_LIBS
+            JPEG::JPEG
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_warning_flags)
+endfunction()

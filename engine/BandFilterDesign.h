@@ -1,0 +1,108 @@
+#pragma once
+// Band filter design: every band filter is a cascade of trapezoidal state-variable
+// sections (zero-delay-feedback form, integrator states ic1eq / ic2eq), optionally
+// followed by one first-order section and an output gain.
+//
+// designBandFilter builds the coefficients from a band's type, slope, frequency, gain
+// and Q; filterResponseDb measures the exact magnitude of that digital filter; the
+// inline helpers below run it sample by sample with states held by the caller.
+// Nothing here allocates or keeps state.
+
+#include <cstdint>
+
+// One state-variable section; output = m0 * input + m1 * band + m2 * low.
+struct SvfSection
+{
+    float g = 0.0f;  // tan(pi * f / sampleRate), possibly scaled (shelves)
+    float k = 1.0f;  // damping, 1 / Q
+    float m0 = 1.0f; // weight of the input
+    float m1 = 0.0f; // weight of the band-pass output
+    float m2 = 0.0f; // weight of the low-pass output
+};
+
+// A designed band filter. Default-constructed it is the identity design (0 dB everywhere).
+struct BandFilterDesign
+{
+    int32_t sectionCount = 0;          // live sections, 0 to 4, run in index order
+    SvfSection sections[4];
+    bool hasFirstOrder = false;        // a first-order section follows the sections
+    bool firstOrderHighPass = false;   // high-pass first-order section (else low-pass)
+    float firstOrderG = 0.0f;          // tan(pi * f / sampleRate) of the first-order section
+    float outputGain = 1.0f;           // linear gain applied last
+};
+
+// Filter type indices (the band's "type" choice).
+namespace BandFilterType
+{
+enum : int
+{
+    bell = 0,
+    lowShelf = 1,
+    highShelf = 2,
+    lowCut = 3,
+    highCut = 4,
+    notch = 5,
+    bandPass = 6,
+    tilt = 7
+};
+}
+
+// States of the five-section cascade run by processSvfCascade, laid out [channel][section].
+struct SvfCascadeState
+{
+    float ic1eq[2][5] = {};
+    float ic2eq[2][5] = {};
+};
+
+// Overwrites `out` with the design for the given type (0..7), slope index (0..5, cuts
+// only), frequency in Hz, gain in dB and Q at the given sample rate.
+void designBandFilter (BandFilterDesign& out, int type, int slopeIndex, float freqHz,
+                       float gainDb, float q, double sampleRate);
+
+// Magnitude of the design in dB at freqHz, floored at -180 dB.
+float filterResponseDb (const BandFilterDesign& design, float freqHz, double sampleRate);
+
+// One sample of one channel through a five-section cascade; a section whose m0 is
+// negative is skipped (passes the sample and keeps its states).
+float processSvfCascade (const SvfSection sections[5], SvfCascadeState& state, int channel, float v);
+
+//==============================================================================
+// Per-sample steps.
+
+// One trapezoidal state-variable step of section s for input v.
+inline float svfSectionStep (const SvfSection& s, float v, float& ic1eq, float& ic2eq) noexcept
+{
+    const float a1 = 1.0f / (1.0f + s.g * (s.g + s.k));
+    const float a2 = s.g * a1;
+    const float a3 = s.g * a2;
+    const float d = v - ic2eq;
+    const float band = a1 * ic1eq + a2 * d;
+    const float low = ic2eq + a2 * ic1eq + a3 * d;
+    ic1eq = 2.0f * band - ic1eq;
+    ic2eq = 2.0f * low - ic2eq;
+    return s.m0 * v + s.m1 * band + s.m2 * low;
+}
+
+// Trapezoidal one-pole step with coefficient g and state z; returns the high-pass
+// (input minus low-pass) or the low-pass output.
+inline float firstOrderStep (float g, bool highPass, float x, float& z) noexcept
+{
+    const float v = (x - z) * g / (1.0f + g);
+    const float lp = z + v;
+    z = lp + v;
+    return highPass ? x - lp : lp;
+}
+
+// One sample of one channel through a whole design: live sections, first-order section,
+// output gain. sectionState[j] holds {ic1eq, ic2eq} of section j.
+inline float processBandFilterSample (const BandFilterDesign& d, float x,
+                                      float (&sectionState)[4][2], float& firstOrderState) noexcept
+{
+    for (int j = 0; j < d.sectionCount; ++j)
+        x = svfSectionStep (d.sections[j], x, sectionState[j][0], sectionState[j][1]);
+
+    if (d.hasFirstOrder)
+        x = firstOrderStep (d.firstOrderG, d.firstOrderHighPass, x, firstOrderState);
+
+    return x * d.outputGain;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+// Delays the main channels by the plug-in's reported latency while the host bypasses it, so the bypassed
+// signal stays aligned with the host's delay compensation.
+class BypassDelay
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    void prepare (int maxDelaySamples)
+    {
+        length = maxDelaySamples + 1;
+        for (auto& line : lines)
+            line.assign ((size_t) length, 0.0f);
+        writePos = 0;
+    }
+
+    void process (float* const* channels, int numChannels, int numSamples, int delaySamples) noexcept
+    {
+        if (length <= 1 || delaySamples <= 0)
+            return;
+
+        delaySamples = juce::jmin (delaySamples, length - 1);
+        const int channelsToDelay = juce::jmin (numChannels, maxChannels);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int readPos = (writePos - delaySamples + length) % length;
+            for (int ch = 0; ch < channelsToDelay; ++ch)
+            {
+                auto& line = lines[ch];
+                line[(size_t) writePos] = channels[ch][i];
+                channels[ch][i] = line[(size_t) readPos];
+            }
+            writePos = (writePos + 1) % length;
+        }
+    }
+
+private:
+    std::vector<float> lines[maxChannels];
+    int length = 0;
+    int writePos = 0;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/BandEngine.h"
+#include "processor/AnalyserFifo.h"
+#include "processor/BypassDelay.h"
+#include "processor/ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class QuorvaneProcessor : public juce::AudioProcessor,
+                          public juce::AsyncUpdater,
+                          public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    QuorvaneProcessor();
+    ~QuorvaneProcessor() override;
+
+    const juce::String getName() const override { return "QUORVANE"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 5.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    // Parameter helpers, in plain units.
+    float rawParameterValue (const juce::String& id) const;
+    void setParameterPlain (const juce::String& id, float plainValue);
+    int firstFreeBand() const;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    const BandEngine& getEngine() const noexcept { return engine; }
+    const AnalyserFifo& getInputFifo() const noexcept { return inputFifo; }
+    const AnalyserFifo& getOutputFifo() const noexcept { return outputFifo; }
+    const AnalyserFifo& getSidechainFifo() const noexcept { return sidechainFifo; }
+    const AnalyserFifo& getLayerFifo() const noexcept { return layerFifo; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    int getActiveQuality() const noexcept { return activeQuality; }
+    size_t getFeedScratchSize() const noexcept { return feedScratch.size(); }
+
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<int> soloBand { -1 };
+    std::atomic<bool> sidechainPresent { false };
+
+    std::atomic<float> customSteps[numBands][numMotionSteps] {};
+    std::atomic<bool> hasCustomSteps[numBands] {};
+
+private:
+    void snapshotEngineSettings() noexcept;
+    TransportInfo readTransport() const noexcept;
+    int reportedLatencyFor (bool resonanceOn) const noexcept;
+
+    float referenceCurve[256] {};
+    float trackCurve[256] {};
+    bool hasReference = false;
+    std::atomic<bool> referenceLoading { false };
+
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState valueTreeState;
+    BandEngine engine;
+    AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
+
+    EngineSettings engineSettings;
+    std::atomic<float>* bandParamPtrs[numBands][numBandParams] {};
+    std::atomic<float>* globalParamPtrs[numGlobalParams] {};
+    std::atomic<float>* motionStepPtrs[numMotionSteps] {};
+
+    juce::ValueTree abSlots[2];
+    int activeAbSlot = 0;
+    int currentProgram = 0;
+    int activeQuality = 1;
+    double currentSampleRate = 48000.0;
+    int maxBlockSize = 512;
+    std::vector<float> feedScratch;
+    BypassDelay bypassDelay;
+
+    // prepareToPlay (host thread) and the oversampling update (message thread) may both rebuild the
+    // engine's oversamplers; this keeps them from doing it at the same time.
+    juce::CriticalSection engineBuildLock;
+
+    juce::ThreadPool referencePool { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
+};

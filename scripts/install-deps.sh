@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the plug-in, its tests and its benchmarks need.
+# Safe to run again: apt only installs what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  juce-modules-source
+  libfftw3-dev
+  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -q
+  $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
