@@ -40,6 +40,9 @@ QuorvaneProcessor::QuorvaneProcessor()
     state.setProperty ("anaSpeed", 1, nullptr);
     state.setProperty ("anaTilt", 4.5, nullptr);
     state.setProperty ("tooltips", true, nullptr);
+
+    // Last: the user's saved defaults override the display properties above and "quality".
+    loadSettings();
 }
 
 QuorvaneProcessor::~QuorvaneProcessor()
@@ -123,35 +126,6 @@ void QuorvaneProcessor::handleAsyncUpdate()
     const int latency = reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f);
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-}
-
-//==============================================================================
-void QuorvaneProcessor::setCurrentProgram (int index)
-{
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, index);
-}
-
-void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    // The root is accepted in any letter case but always stored under the plug-in's own type.
-    juce::ValueTree normalised (valueTreeState.state.getType());
-    normalised.copyPropertiesAndChildrenFrom (tree, nullptr);
-    valueTreeState.replaceState (normalised);
-    undoManager.clearUndoHistory();
 }
 
 //==============================================================================

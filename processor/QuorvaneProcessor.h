@@ -27,10 +27,10 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
+    int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
     void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -43,6 +43,35 @@ public:
     float rawParameterValue (const juce::String& id) const;
     void setParameterPlain (const juce::String& id, float plainValue);
     int firstFreeBand() const;
+
+    // Factory presets as host programs (FactoryPrograms.cpp).
+    void loadFactoryPreset (int index);
+    void migrateLegacyHarmonics();
+
+    // Custom motion patterns (MotionPatterns.cpp): message thread only.
+    void setMotionStep (int band, int step, float value);
+    float motionStep (int band, int step) const;
+    void clearMotionPattern (int band);
+    void loadMotionPatterns();
+
+    // A/B comparison slots (ABSlots.cpp): message thread only. An invalid tree is an empty slot.
+    void switchAB (int slot);
+    void copyToOtherAB();
+    int getActiveAbSlot() const noexcept { return activeAbSlot; }
+    const juce::ValueTree& getAbSlot (int slot) const noexcept { return abSlots[slot > 0 ? 1 : 0]; }
+
+    bool hasMatchReference() const noexcept { return hasReference; }
+    const float* getReferenceCurve() const noexcept { return referenceCurve; }
+
+    // Per-user defaults for new instances and the user's own preset files.
+    static const juce::StringArray& settingsKeys();
+    static juce::File settingsFile();
+    static juce::File presetFolder();
+    void loadSettings();
+    void saveSettings();
+    void resetSettings();
+    bool saveUserPreset (const juce::File& file);
+    bool loadUserPreset (const juce::File& file);
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }

@@ -70,8 +70,8 @@ TEST (HostedPlugin, PublishesItsParametersInHostOrder)
     ASSERT_NE (host.instance, nullptr);
     const auto& params = host.instance->getParameters();
 
-    // 793 of its own, then the wrapper's bypass (and its program parameter once there is a program list).
-    ASSERT_EQ (params.size(), 793 + 1 + (host.instance->getNumPrograms() > 1 ? 1 : 0));
+    // 793 of its own, then the wrapper's bypass and program parameters.
+    ASSERT_EQ (params.size(), 793 + 2);
     const struct { int index; const char* name; float plain; const char* text; } cases[] = {
         { 0, "Band 1 On", 0.0f, "Off" },
         { 2, "Band 1 Freq", 50.0f, "50 Hz" },

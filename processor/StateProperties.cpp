@@ -1,0 +1,67 @@
+#include "processor/StateProperties.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int curvePoints = 256;
+}
+
+juce::Identifier stepsPropertyName (int band)
+{
+    return "steps" + juce::String (band);
+}
+
+float readFiniteFloat (const juce::String& text)
+{
+    const auto value = static_cast<float> (text.getDoubleValue());
+    return std::isfinite (value) ? value : 0.0f;
+}
+
+void replaceNonFiniteParameterValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier paramType ("PARAM");
+    static const juce::Identifier valueId ("value");
+
+    for (auto child : tree)
+        if (child.hasType (paramType) && child.hasProperty (valueId)
+            && ! std::isfinite (static_cast<float> (child.getProperty (valueId).toString().getDoubleValue())))
+            child.setProperty (valueId, 0.0f, nullptr);
+}
+
+juce::String formatCurve256 (const float* curve)
+{
+    juce::String text;
+    text.preallocateBytes (curvePoints * 8);
+
+    for (int i = 0; i < curvePoints; ++i)
+    {
+        if (i > 0)
+            text << ' ';
+        text << juce::String (curve[i], 2);
+    }
+    return text;
+}
+
+bool parseCurve256 (const juce::String& text, float* curve)
+{
+    juce::StringArray tokens;
+    for (int start = 0; start <= text.length();)
+    {
+        auto end = text.indexOfChar (start, ' ');
+        if (end < 0)
+            end = text.length();
+
+        const auto token = text.substring (start, end);
+        if (token.trim().isNotEmpty())
+            tokens.add (token);
+        start = end + 1;
+    }
+
+    if (tokens.size() != curvePoints)
+        return false;
+
+    for (int i = 0; i < curvePoints; ++i)
+        curve[i] = readFiniteFloat (tokens[i]);
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Names and number texts of the state-tree properties that live beside the parameters.
+
+// "steps" + band: the band's own motion pattern, e.g. "steps7".
+juce::Identifier stepsPropertyName (int band);
+
+// The number at the start of text (leading white space skipped). Text that does not start with a
+// number, and a number that is not finite as a float ("nan", "inf", 1e39), read as 0.
+float readFiniteFloat (const juce::String& text);
+
+// Rewrites every PARAM child whose "value" is not a finite number as 0, the value any text that is no
+// number gives: nothing non-finite may reach a parameter and from there the audio.
+void replaceNonFiniteParameterValues (juce::ValueTree& tree);
+
+// The 256-band reference curve as text: 2 decimals per value, single spaces between them.
+juce::String formatCurve256 (const float* curve);
+
+// Splits at single spaces and drops empty or blank tokens; exactly 256 tokens fill curve and give
+// true, any other count gives false and leaves curve unchanged.
+bool parseCurve256 (const juce::String& text, float* curve);

@@ -1,0 +1,238 @@
+// The plug-in state and the factory programs as a VST3 host sees them, through the built bundle.
+#include "processor/FactoryPresets.h"
+#include "support/StateTestHelpers.h"
+#include "support/TestProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+using namespace testing_support;
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadBundle()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, QUORVANE_VST3_BUNDLE);
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+}
+
+// The plug-in's own XML inside a hosted instance's state (JUCE's host keeps the component state there).
+std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock data;
+    if (component == nullptr || ! data.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+// A host state whose component state is the given plug-in XML.
+juce::MemoryBlock hostStateFor (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (xml, data);
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (head, hostState);
+    return hostState;
+}
+
+int programNamed (const juce::String& name)
+{
+    const auto& table = buildFactoryPresets();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name)
+            return (int) i;
+    return -1;
+}
+
+// The plug-in's 793 parameters as the host sees them, normalised.
+std::vector<float> hostValues (juce::AudioProcessor& instance)
+{
+    std::vector<float> values;
+    for (int i = 0; i < numParameters; ++i)
+        values.push_back (instance.getParameters()[i]->getValue());
+    return values;
+}
+
+std::vector<float> ownValues (QuorvaneProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// The same state, but for the last bits of parameter values: the wrapper's edit controller hands every
+// value back to the plug-in once more, normalised in double precision, when a host restores a state.
+void expectSameState (const juce::XmlElement& actual, const juce::XmlElement& expected, const juce::String& where)
+{
+    EXPECT_EQ (actual.getTagName(), expected.getTagName()) << where;
+    ASSERT_EQ (actual.getNumAttributes(), expected.getNumAttributes()) << where;
+    for (int i = 0; i < expected.getNumAttributes(); ++i)
+    {
+        const auto name = expected.getAttributeName (i);
+        if (expected.hasTagName ("PARAM") && name == "value")
+        {
+            const auto value = expected.getDoubleAttribute (name);
+            EXPECT_NEAR (actual.getDoubleAttribute (name), value, 1e-5 * std::abs (value) + 1e-7) << where;
+        }
+        else
+        {
+            EXPECT_EQ (actual.getStringAttribute (name), expected.getStringAttribute (name)) << where << " " << name;
+        }
+    }
+
+    ASSERT_EQ (actual.getNumChildElements(), expected.getNumChildElements()) << where;
+    for (int i = 0; i < expected.getNumChildElements(); ++i)
+    {
+        const auto* child = expected.getChildElement (i);
+        expectSameState (*actual.getChildElement (i), *child,
+                         where + "/" + child->getTagName() + child->getStringAttribute ("id"));
+    }
+}
+
+void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1e-6) << what << ": parameter " << i;
+}
+} // namespace
+
+TEST (HostedState, AFullStateTravelsFromOneInstanceToAFreshOne)
+{
+    // Build a rich state in a plain processor: reference, program, patterns, display settings, both slots.
+    QuorvaneProcessor source;
+    {
+        auto withReference = savedXml (source);
+        juce::StringArray curve;
+        for (int i = 0; i < 256; ++i)
+            curve.add (juce::String (-20.0f + 0.125f * (float) i, 2));
+        withReference->setAttribute ("matchRef", curve.joinIntoString (" "));
+        restoreXml (source, *withReference);
+    }
+    const int program = programNamed ("Offbeat Reverb Throw");
+    ASSERT_GE (program, 0);
+    source.loadFactoryPreset (program);
+    source.copyToOtherAB();
+    source.setParameterPlain ("b7on", 1.0f);
+    source.setParameterPlain ("b7gain", -4.5f);
+    source.setMotionStep (7, 2, 0.25f);
+    source.getValueTreeState().state.setProperty ("anaTilt", 3.0, nullptr);
+    source.getValueTreeState().state.setProperty ("uiTab", 8, nullptr);
+    const auto sourceXml = savedXml (source);
+
+    auto first = loadBundle();
+    ASSERT_NE (first, nullptr);
+    first->setStateInformation (hostStateFor (*sourceXml).getData(), (int) hostStateFor (*sourceXml).getSize());
+    pumpMessages (100);
+    EXPECT_EQ (first->getCurrentProgram(), program);
+    expectNear (hostValues (*first), ownValues (source), "first instance");
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    const auto firstXml = pluginXml (saved);
+    ASSERT_NE (firstXml, nullptr);
+    expectSameState (*firstXml, *sourceXml, "first");
+
+    auto second = loadBundle();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (100);
+    EXPECT_EQ (second->getCurrentProgram(), program);
+    expectNear (hostValues (*second), ownValues (source), "second instance");
+
+    // Parameters, patterns, display properties, program, reference and both slots: saved identically again.
+    juce::MemoryBlock resaved, resavedAgain;
+    second->getStateInformation (resaved);
+    second->getStateInformation (resavedAgain);
+    const auto secondXml = pluginXml (resaved);
+    ASSERT_NE (secondXml, nullptr);
+    expectSameState (*secondXml, *sourceXml, "second");
+    EXPECT_EQ (secondXml->getStringAttribute ("steps7"), sourceXml->getStringAttribute ("steps7"));
+    EXPECT_TRUE (secondXml->getStringAttribute ("matchRef").startsWith ("-20.00 -19.88 -19.75 "));
+    EXPECT_EQ (secondXml->getChildByName ("AB")->getChildElement (1)->getTagName(), "QUORVANE");
+    EXPECT_EQ (resaved, resavedAgain);
+}
+
+TEST (HostedState, AStateOfAnotherPluginChangesNothing)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    instance->setCurrentProgram (5);
+    pumpMessages (50);
+
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+
+    auto foreign = pluginXml (before);
+    ASSERT_NE (foreign, nullptr);
+    foreign->setTagName ("SOMEONEELSE");
+    setParamIn (*foreign, "b0gain", "12");
+    foreign->setAttribute ("preset", 9);
+    instance->setStateInformation (hostStateFor (*foreign).getData(), (int) hostStateFor (*foreign).getSize());
+    pumpMessages (50);
+
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_TRUE (pluginXml (after)->isEquivalentTo (pluginXml (before).get(), false));
+    EXPECT_EQ (instance->getCurrentProgram(), 5);
+}
+
+TEST (HostedState, ProgramsAreTheFactoryPresets)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_EQ (instance->getNumPrograms(), 96);
+    EXPECT_EQ (instance->getProgramName (0), "INIT");
+    EXPECT_EQ (instance->getProgramName (1), "Vocal Air & Presence");
+    EXPECT_EQ (instance->getProgramName (95), "Reverb Stairs Down");
+
+    // Changes the plug-in makes off its own message thread reach the host with the next processed block.
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    auto runBlock = [&]
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        pumpMessages (50);
+    };
+
+    auto* quality = instance->getParameters()[775];
+    quality->setValueNotifyingHost (1.0f);  // 8x
+    pumpMessages (50);
+
+    for (const auto& name : { "Offbeat Reverb Throw", "Vocal Air & Presence", "INIT" })
+    {
+        const int program = programNamed (name);
+        instance->setCurrentProgram (program);
+        runBlock();
+        EXPECT_EQ (instance->getCurrentProgram(), program) << name;
+
+        // The host sees what the same preset sets in a plain processor (with the host's "quality").
+        QuorvaneProcessor expected;
+        expected.setParameterPlain ("quality", 2.0f);
+        expected.loadFactoryPreset (program);
+        expectNear (hostValues (*instance), ownValues (expected), name);
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        const auto xml = pluginXml (state);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("preset", -1), program) << name;
+        EXPECT_EQ (xml->hasAttribute ("steps0"), juce::String (name) == "Offbeat Reverb Throw") << name;
+    }
+    instance->releaseResources();
+}
