@@ -1,0 +1,82 @@
+// The user's own preset files: the whole state tree written as XML, read back with the user's current
+// display settings kept.
+#include "processor/QuorvaneProcessor.h"
+#include "processor/StateProperties.h"
+
+namespace
+{
+constexpr const char* userPresetNameId = "userPresetName";
+constexpr const char* abSlotsType = "AB";
+
+void removeSlots (juce::ValueTree& tree)
+{
+    while (tree.getChildWithName (abSlotsType).isValid())
+        tree.removeChild (tree.getChildWithName (abSlotsType), nullptr);
+}
+
+// The display settings and the editor's tab belong to the user, not to the sound.
+const juce::StringArray& keptProperties()
+{
+    static const juce::StringArray kept = [] {
+        auto names = QuorvaneProcessor::settingsKeys();
+        names.add ("uiTab");
+        return names;
+    }();
+    return kept;
+}
+} // namespace
+
+juce::File QuorvaneProcessor::presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Tillmoss Audio")
+        .getChildFile ("Quorvane Presets");
+}
+
+bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+
+    auto copy = valueTreeState.copyState();
+    copy.removeProperty (userPresetNameId, nullptr);
+    removeSlots (copy);
+
+    const auto xml = copy.createXml();
+    if (xml == nullptr)
+        return false;
+
+    return xml->writeTo (file);
+}
+
+bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    const auto stateType = valueTreeState.state.getType();
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return false;
+
+    const auto loaded = juce::ValueTree::fromXml (*xml);
+    if (! loaded.isValid())
+        return false;
+
+    // Stored under the plug-in's own type whatever the file's letter case, and never with A/B slots inside.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    removeSlots (tree);
+    replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
+
+    for (const auto& name : keptProperties())
+        if (valueTreeState.state.hasProperty (name))
+            tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
+
+    valueTreeState.replaceState (tree); // also clears the undo history
+    loadMotionPatterns();
+
+    valueTreeState.state.setProperty (userPresetNameId, file.getFileNameWithoutExtension(), nullptr);
+
+    // A preset without a usable reference curve keeps the current one.
+    if (parseCurve256 (valueTreeState.state.getProperty ("matchRef").toString(), referenceCurve))
+        hasReference = true;
+
+    return true;
+}
