@@ -5,6 +5,9 @@ file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/processor/*.cpp
     ${CMAKE_SOURCE_DIR}/ui/*.cpp)
 
+# FFmpeg decodes the MPEG-4 audio (".m4a") reference files that JUCE has no decoder for here.
+pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+
 set(QUORVANE_JUCE_MODULES
     juce::juce_audio_utils
     juce::juce_audio_processors
@@ -23,6 +26,7 @@ function(quorvane_configure_target target)
             ${QUORVANE_JUCE_MODULES}
             ${QV_FFTW3F_STATIC}
             PkgConfig::QV_SYSTEM_LIBS
+            PkgConfig::QV_FFMPEG
             JPEG::JPEG
         PUBLIC
             juce::juce_recommended_config_flags

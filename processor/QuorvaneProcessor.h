@@ -3,6 +3,7 @@
 #include "engine/BandEngine.h"
 #include "processor/AnalyserFifo.h"
 #include "processor/BypassDelay.h"
+#include "processor/FftAnalysisBlock.h"
 #include "processor/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,6 +64,25 @@ public:
     bool hasMatchReference() const noexcept { return hasReference; }
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
+    // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
+    // except the file analysis, which runs on referencePool.
+    void updateReferenceAnalysis();
+    double capturedSeconds() const noexcept { return trackSeconds; }
+    void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
+    bool useSidechainAsReference();
+    bool saveCapturedReference();
+    bool loadCapturedReference();
+    static juce::File capturedReferenceFile();
+    void loadReferenceFile (const juce::File& file);
+    bool isReferenceLoading() const noexcept { return referenceLoading.load(); }
+    const float* getTrackCurve() const noexcept { return trackCurve; }
+    double learnedTrackFrames() const noexcept { return trackFrames; }
+    double learnedSidechainFrames() const noexcept { return sidechainFrames; }
+
+    // MATCH (MatchFitting.cpp): writes up to maxBands EQ bands toward the reference in one undo
+    // transaction; returns how many were written.
+    int matchToReference (int maxBands, float amount);
+
     // Per-user defaults for new instances and the user's own preset files.
     static const juce::StringArray& settingsKeys();
     static juce::File settingsFile();
@@ -102,6 +122,24 @@ private:
     float trackCurve[256] {};
     bool hasReference = false;
     std::atomic<bool> referenceLoading { false };
+
+    void analyseReferenceFile (const juce::File& file);
+
+    FftAnalysisBlock captureAnalysis { 13 };
+    float trackFrameDb[256] {};
+    float sidechainFrameDb[256] {};
+    std::vector<float> captureFrame = std::vector<float> (8192, 0.0f);
+    double trackPowerSum[256] {};
+    double trackFrames = 0.0;
+    double sidechainPowerSum[256] {};
+    double sidechainFrames = 0.0;
+    int64_t lastInputCount = 0;
+    int64_t lastSidechainCount = 0;
+    double trackSeconds = 0.0;
+    float pendingReferenceCurve[256] {};
+    std::atomic<bool> pendingReferenceReady { false };
+    juce::String pendingReferenceName;
+    juce::CriticalSection pendingReferenceLock;
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState valueTreeState;

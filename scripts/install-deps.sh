@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   juce-modules-source
   libfftw3-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
