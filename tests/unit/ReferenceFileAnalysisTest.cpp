@@ -102,11 +102,13 @@ bool encodeWithFfmpeg (const juce::File& ffmpeg, const juce::File& source, const
     return process.start (args) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0 && target.existsAsFile();
 }
 
-// A reference file through the processor: drop, wait for the job, pick the curve up.
-void analyseThroughProcessor (QuorvaneProcessor& processor, const juce::File& file)
+// A reference file through the processor: drop, wait for the job, pick the curve up. A file that fails
+// at once may clear the loading flag before the caller can look, so only a long analysis is checked for it.
+void analyseThroughProcessor (QuorvaneProcessor& processor, const juce::File& file, bool expectLoadingFlag = false)
 {
     processor.loadReferenceFile (file);
-    EXPECT_TRUE (processor.isReferenceLoading());
+    if (expectLoadingFlag)
+        EXPECT_TRUE (processor.isReferenceLoading());
     for (int i = 0; i < 1000 && processor.isReferenceLoading(); ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -248,7 +250,7 @@ TEST (ReferenceFileAnalysis, DroppedFileBecomesTheReferenceOnTheNextLearningStep
     const auto file = testFolder().getChildFile ("Drop Me.wav");
     ASSERT_TRUE (writeSine (file, 44100.0, 3.0, 2));
 
-    analyseThroughProcessor (processor, file);
+    analyseThroughProcessor (processor, file, true);
     ASSERT_TRUE (processor.hasMatchReference());
     const auto& state = processor.getValueTreeState().state;
     EXPECT_EQ (state["matchRefName"].toString(), "Drop Me.wav");
