@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/SaturationShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@ BandEngine::BandEngine()
     // and the suppressor hold their 48 kHz placeholders until prepare().
     outputGainRamp.reset (0);
     outputGainRamp.setCurrentAndTargetValue (1.0f);
+    buildFundamentalGainTable (fundamentalGainTable);
 }
 
 void BandEngine::prepare (int maxBlock, int newQuality, double newSampleRate)
@@ -147,50 +149,4 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     }
 
     internalPpq = ppq;
-}
-
-void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSamples)
-{
-    if (sidechain == nullptr)
-    {
-        meters.sidechainLevel.store (0.0f);
-        return;
-    }
-
-    float peak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (sidechain[ch][i]));
-
-    sidechainPeak = std::max (sidechainPeak * 0.97f, peak);
-    meters.sidechainLevel.store (sidechainPeak);
-}
-
-void BandEngine::processPiece (float* const* channels, int numChannels, int numSamples,
-                               const float* const* sidechain, double ppq, double bpm,
-                               const EngineSettings& settings)
-{
-    juce::ignoreUnused (ppq, bpm, settings);
-
-    const float* left = channels[0];
-    const float* right = numChannels >= 2 ? channels[1] : channels[0];
-
-    // Feeds: the piece's input as it arrived, for the detectors, the pitch tracker and the analysers.
-    dryCopy.copyFrom (0, 0, left, numSamples);
-    dryCopy.copyFrom (1, 0, right, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float mono = (left[i] + right[i]) * 0.5f;
-        pitchFeed[(size_t) i] = mono;
-        inputFeed[(size_t) (feedWritePos + i)] = mono;
-    }
-
-    updateSidechainLevel (sidechain, numSamples);
-
-    for (int ch = 0; ch < 2; ++ch)
-        layerBus.clear (ch, 0, numSamples);
-
-    // Until the band stages are in, the main signal passes unchanged and the layer stays silent.
-    for (int i = 0; i < numSamples; ++i)
-        layerFeed[(size_t) (feedWritePos + i)] = 0.0f;
 }

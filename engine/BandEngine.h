@@ -43,10 +43,72 @@ public:
 private:
     using LineBank = std::vector<float>[8];
 
+    // What one piece knows beside its samples; built by processPiece and handed to every stage.
+    struct PieceContext
+    {
+        float* channels[2] {};              // left, right (the same samples with one channel)
+        int numChannels = 2;
+        int numSamples = 0;
+        const float* sidechain[2] {};       // both null when no sidechain is delivered
+        bool hasSidechain = false;
+        double ppq = 0.0, bpm = 120.0;
+        int auditionBand = -1;              // the auditioned band, -1 for none
+        float pitch = 0.0f;                 // the tracker's current pitch (Hz)
+        bool followAllowed = false;
+        double motionLength = 4.0, stepLength = 0.25, stepDuration = 0.125;
+        int motionStep = 0;                 // step of the current slice
+        float motionCoef = 1.0f;            // smoothing coefficient of the steps in the current slice
+        int delayUnitOfBand[engineNumBands] {};
+        int reverbUnitOfBand[engineNumBands] {};
+        bool harmonicActive[engineNumBands] {};
+    };
+
+    // One band's turn in one control slice, handed from the band control to the stages after it.
+    struct BandSlice
+    {
+        int band = 0;
+        int start = 0, length = 0;          // slice start in the piece and its length (1 to 16)
+        float liveFreq = 1000.0f;           // Hz, after note following and smoothing
+        float liveGainDb = 0.0f;
+        float previousMotionFactor = 1.0f;  // the band's motion factor before this slice
+        int effectiveType = 0, effectivePlace = 0;
+        bool filtered = false;              // the band filter runs in this slice
+    };
+
     void processPiece (float* const* channels, int numChannels, int numSamples, const float* const* sidechain,
                        double ppq, double bpm, const EngineSettings& settings);
 
+    // Piece set-up.
+    void writeFeeds (const PieceContext& piece);
     void updateSidechainLevel (const float* const* sidechain, int numSamples);
+    void runPitchTracker (PieceContext& piece, const EngineSettings& settings);
+    void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
+    void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
+
+    // Band control and band filter, per band and control slice. controlBand returns false when nothing
+    // else may run for the band in this slice (off or bypassed).
+    bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
+    void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
+
+    // Stages of the width, delay and reverb bands.
+    void assignEffectUnits (PieceContext& piece, const EngineSettings& settings);
+    void processWidthStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
+    void processDelayStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
+    void processReverbStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
+
+    // Stages of the harmonic bands: cut mode and add-mode analysis per slice, generation per piece.
+    void processHarmonicCut (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
+    void analyseHarmonics (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
+    void generateHarmonics (PieceContext& piece, const EngineSettings& settings);
+
+    // Stages of the harmonic layer.
+    void runPitchFollowGenerator (const PieceContext& piece, const EngineSettings& settings);
+    void shapeLayer (const PieceContext& piece, const EngineSettings& settings);
+    void writeLayerFeed (const PieceContext& piece);
+
+    // Output: the resonance suppressor on the main signal, then the aligned mix of dry, main and layer.
+    void runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings);
+    void processOutput (const PieceContext& piece, const EngineSettings& settings);
 
     double sampleRate = 48000.0;
     int quality = 1;

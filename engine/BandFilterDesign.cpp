@@ -182,3 +182,27 @@ float processSvfCascade (const SvfSection sections[5], SvfCascadeState& state, i
 
     return v;
 }
+
+SvfSection regionSection (int type, float freqHz, float q, float minQ, double sampleRate) noexcept
+{
+    const double f = std::min (std::max ((double) freqHz, 5.0), 0.4999 * sampleRate);
+    const float g = (float) std::tan (pi * f / sampleRate);
+
+    switch (type)
+    {
+        case BandFilterType::highShelf:
+        case BandFilterType::highCut:
+        case BandFilterType::tilt:
+            return { g, butterworthDamping, 1.0f, -butterworthDamping, -1.0f };
+
+        case BandFilterType::lowShelf:
+        case BandFilterType::lowCut:
+            return { g, butterworthDamping, 0.0f, 0.0f, 1.0f };
+
+        default:
+        {
+            const float k = 1.0f / std::max (q, minQ);
+            return { g, k, 0.0f, k, 0.0f };
+        }
+    }
+}

@@ -47,6 +47,15 @@ enum : int
 };
 }
 
+// The engine's fixed Butterworth damping (deliberately not the exact square root of 2).
+constexpr float butterworthDamping = 1.4142271f;
+
+// One section that picks out a band's region, as the band detectors and the audition filter hear it:
+// a high-pass for the upper shapes (High Shelf, High Cut, Tilt), a low-pass for the lower ones (Low Shelf,
+// Low Cut) and a unity-peak band-pass with k = 1 / max(q, minQ) for the rest. The frequency is limited
+// to 5 Hz .. 0.4999 x the sample rate.
+SvfSection regionSection (int type, float freqHz, float q, float minQ, double sampleRate) noexcept;
+
 // States of the five-section cascade run by processSvfCascade, laid out [channel][section].
 struct SvfCascadeState
 {

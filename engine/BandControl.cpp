@@ -1,0 +1,218 @@
+#include "engine/BandChoices.h"
+#include "engine/BandEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Band control, once per band and control slice: parameter smoothing, note following, the level and
+// transient detectors, the motion factor and the live gain of each band kind.
+
+namespace
+{
+// Per-sample one-pole coefficient for a time in seconds; a time of 0 follows at once.
+float envelopeCoef (float seconds, double sr) noexcept
+{
+    return seconds > 0.0f ? std::exp (-1.0f / (seconds * (float) sr)) : 0.0f;
+}
+
+// Attack/release envelope follower.
+struct Follower
+{
+    float attack, release;
+
+    void step (float& env, float e) const noexcept
+    {
+        env = e + (env - e) * (e > env ? attack : release);
+    }
+};
+
+float levelDb (float linear) noexcept
+{
+    return 20.0f * std::log10 (std::max (linear, 1.0e-9f));
+}
+
+float targetWeight (int target, float attack) noexcept
+{
+    switch (target)
+    {
+        case BandTarget::attack:  return attack;
+        case BandTarget::sustain: return 1.0f - attack;
+        default:            return 1.0f;
+    }
+}
+} // namespace
+
+bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings)
+{
+    const int b = slice.band;
+    const BandSettings& set = settings.bands[b];
+    BandState& st = bands[b];
+    const int m = slice.length;
+    const float sr = (float) sampleRate;
+
+    if (! set.on)
+    {
+        if (st.initialised)
+            st.resetKeepingOversampler();
+        return false;
+    }
+
+    if (set.byp)
+    {
+        st.designValid = false;
+        meters.liveGainDb[b].store (0.0f);
+        return false;
+    }
+
+    // Target frequency: the followed note's multiple while a note is held, else the set frequency.
+    float freq = set.freq;
+    if (set.track != 0 && piece.followAllowed)
+        freq = juce::jlimit (20.0f, 20000.0f, (float) set.track * piece.pitch);
+    freq = std::max (10.0f, std::min ((float) (0.49 * sampleRate), freq));
+    const float targetLogFreq = std::log (freq);
+
+    const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
+                                               : settings.motionSteps[piece.motionStep];
+
+    if (! st.initialised)
+    {
+        // First use: no glide.
+        st.initialised = true;
+        st.smoothedLogFreq = targetLogFreq;
+        st.smoothedGain = set.gain;
+        st.smoothedQ = set.q;
+        st.smoothedHarm = set.harm;
+        st.smoothedSustain = set.sus;
+        st.smoothedStep = stepValue;
+    }
+    else
+    {
+        const float tau = set.track != 0 ? 0.006f : 0.02f;
+        const float c = 1.0f - std::exp (-(float) m / (tau * sr));
+        st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;
+        st.smoothedGain += (set.gain - st.smoothedGain) * c;
+        st.smoothedQ += (set.q - st.smoothedQ) * c;
+        st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
+        st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
+        st.smoothedStep += (stepValue - st.smoothedStep) * piece.motionCoef;
+    }
+
+    slice.liveFreq = std::exp (st.smoothedLogFreq);
+
+    // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
+    const bool keyed = set.sc && piece.hasSidechain;
+    const float* srcL = (keyed ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + slice.start;
+    const float* srcR = (keyed ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + slice.start;
+
+    const SvfSection detector = regionSection (set.type, slice.liveFreq, st.smoothedQ, 0.5f, sampleRate);
+    const Follower level { envelopeCoef (set.att * 0.001f, sampleRate), envelopeCoef (set.rel * 0.001f, sampleRate) };
+    const Follower fast { envelopeCoef (0.0003f, sampleRate), envelopeCoef (0.025f, sampleRate) };
+    const Follower slow { envelopeCoef (0.012f, sampleRate), envelopeCoef (0.18f, sampleRate) };
+
+    for (int i = 0; i < m; ++i)
+    {
+        float x;
+        switch (set.place)
+        {
+            case BandPlace::side:  x = (srcL[i] - srcR[i]) * 0.5f; break;
+            case BandPlace::left:  x = srcL[i]; break;
+            case BandPlace::right: x = srcR[i]; break;
+            default:         x = (srcL[i] + srcR[i]) * 0.5f; break;
+        }
+
+        const float e = std::abs (svfSectionStep (detector, x, st.detectorState[0], st.detectorState[1]));
+        level.step (st.detectorEnvelope, e);
+        fast.step (st.fastEnvelope, e);
+        slow.step (st.slowEnvelope, e);
+    }
+
+    const float detectorLevel = levelDb (st.detectorEnvelope);
+    const float attackTarget = juce::jlimit (0.0f, 1.0f,
+                                             (levelDb (st.fastEnvelope) - levelDb (st.slowEnvelope) - 1.0f) / 6.0f);
+    const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
+    const float r = attackMs > 0.0f ? std::exp (-(float) m / (attackMs * 0.001f * sr)) : 0.0f;
+    st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
+
+    slice.previousMotionFactor = st.motionFactor;
+    st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
+    meters.motionFactor[b].store (st.motionFactor);
+
+    // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
+    // the side signal.
+    const int kind = set.kind;
+    const bool shelf = set.type == BandFilterType::lowShelf || set.type == BandFilterType::highShelf;
+    slice.effectivePlace = kind == BandKind::width ? (int) BandPlace::side : set.place;
+    slice.effectiveType = (kind == BandKind::width || kind == BandKind::transient)
+                              ? (shelf ? set.type : (int) BandFilterType::bell)
+                              : set.type;
+    slice.filtered = kind == BandKind::eq || kind == BandKind::transient
+                     || (kind == BandKind::width && piece.numChannels == 2);
+    if (! slice.filtered)
+        st.designValid = false;
+
+    const float a = st.attackLevel;
+    const float mf = st.motionFactor;
+    const float gain = st.smoothedGain;
+    const float sustain = st.smoothedSustain;
+    float liveGain = 0.0f;
+
+    switch (kind)
+    {
+        case BandKind::eq:
+        {
+            const int t = slice.effectiveType;
+            if (t == BandFilterType::bell || t == BandFilterType::lowShelf || t == BandFilterType::highShelf
+                || t == BandFilterType::tilt)
+            {
+                float dynamic = 0.0f;
+                if (set.dyn != 0.0f)
+                {
+                    const float s = juce::jlimit (0.0f, 1.0f, (detectorLevel - set.thr) / 12.0f);
+                    dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
+                }
+                liveGain = (targetWeight (set.target, a) * gain + dynamic) * mf;
+            }
+            break;
+        }
+
+        case BandKind::transient:
+            if (set.tmode == TransientMode::punch)
+            {
+                // Punch: lift attacks, lower the sustain after them, then remove the power-weighted mean
+                // so the band keeps its overall loudness.
+                const float c1 = 1.0f - std::exp (-(float) m / (0.35f * sr));
+                const float c2 = 1.0f - std::exp (-(float) m / (0.6f * sr));
+                if (st.punchSlowLevel < -150.0f)
+                    st.punchSlowLevel = detectorLevel;
+                st.punchSlowLevel += (detectorLevel - st.punchSlowLevel) * c1;
+
+                const float x = std::min (0.75f * std::max (0.0f, detectorLevel - st.punchSlowLevel + 4.0f),
+                                          std::max (0.0f, -sustain));
+                const float g = a * gain - (1.0f - a) * x;
+                const float p = std::pow (10.0f, g * 0.1f) * st.detectorEnvelope * st.detectorEnvelope;
+                st.punchWeightedGain += (g * p - st.punchWeightedGain) * c2;
+                st.punchWeight += (p - st.punchWeight) * c2;
+                if (st.punchWeight > 1.0e-12f)
+                    st.punchMean = st.punchWeightedGain / st.punchWeight;
+
+                liveGain = (g - st.punchMean) * mf;
+            }
+            else
+            {
+                liveGain = (a * gain + (1.0f - a) * sustain) * mf;
+            }
+            break;
+
+        case BandKind::width:  liveGain = gain * mf; break;
+        case BandKind::delay:
+        case BandKind::reverb: liveGain = gain; break; // the send applies the motion factor itself
+        default:               break;                 // harmonic kinds do not shape the main signal
+    }
+
+    slice.liveGainDb = liveGain;
+    meters.liveGainDb[b].store (liveGain);
+    meters.liveFreqHz[b].store (slice.liveFreq);
+    meters.attackLevel[b].store (st.attackLevel);
+    meters.detectorDb[b].store (detectorLevel);
+    return true;
+}
