@@ -2,6 +2,7 @@
 #include "engine/BandEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -53,8 +54,32 @@ void defaultSettings (benchmark::State& state)
 {
     runEngine (state, EngineSettings {});
 }
+
+// Every band on as an EQ bell spread over the spectrum, with dynamics on half of them.
+void twentyFourBells (benchmark::State& state)
+{
+    EngineSettings settings;
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        auto& band = settings.bands[b];
+        band.on = true;
+        band.freq = 30.0f * std::pow (2.0f, (float) b * 0.4f);
+        band.gain = (b % 2 == 0) ? 3.0f : -3.0f;
+        band.dyn = (b % 2 == 0) ? 0.0f : -6.0f;
+    }
+    runEngine (state, settings);
+}
+
+void resonanceSuppressor (benchmark::State& state)
+{
+    EngineSettings settings;
+    settings.resoOn = true;
+    runEngine (state, settings);
+}
 } // namespace
 
 BENCHMARK (defaultSettings)->Name ("BandEngine/defaults")->Unit (benchmark::kMicrosecond);
+BENCHMARK (twentyFourBells)->Name ("BandEngine/24 bells")->Unit (benchmark::kMicrosecond);
+BENCHMARK (resonanceSuppressor)->Name ("BandEngine/resonance")->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
