@@ -3,6 +3,8 @@
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -101,6 +103,25 @@ void expectSameState (const juce::XmlElement& actual, const juce::XmlElement& ex
     }
 }
 
+bool allNear (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (std::abs (actual[i] - expected[i]) > 1e-6f)
+            return false;
+    return true;
+}
+
+// Changes the plug-in makes off its own message thread reach the host's view of the parameters later
+// (with a processed block or the wrapper's next timer tick): keep giving it the chance, up to a few seconds.
+void waitForHostValues (juce::AudioProcessor& instance, const std::vector<float>& expected,
+                        const std::function<void()>& giveItAChance)
+{
+    for (int attempt = 0; attempt < 100 && ! allNear (hostValues (instance), expected); ++attempt)
+        giveItAChance();
+}
+
 void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
 {
     ASSERT_EQ (actual.size(), expected.size()) << what;
@@ -136,6 +157,7 @@ TEST (HostedState, AFullStateTravelsFromOneInstanceToAFreshOne)
     ASSERT_NE (first, nullptr);
     first->setStateInformation (hostStateFor (*sourceXml).getData(), (int) hostStateFor (*sourceXml).getSize());
     pumpMessages (100);
+    waitForHostValues (*first, ownValues (source), [] { pumpMessages (50); });
     EXPECT_EQ (first->getCurrentProgram(), program);
     expectNear (hostValues (*first), ownValues (source), "first instance");
 
@@ -149,6 +171,7 @@ TEST (HostedState, AFullStateTravelsFromOneInstanceToAFreshOne)
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
     pumpMessages (100);
+    waitForHostValues (*second, ownValues (source), [] { pumpMessages (50); });
     EXPECT_EQ (second->getCurrentProgram(), program);
     expectNear (hostValues (*second), ownValues (source), "second instance");
 
@@ -225,6 +248,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
         QuorvaneProcessor expected;
         expected.setParameterPlain ("quality", 2.0f);
         expected.loadFactoryPreset (program);
+        waitForHostValues (*instance, ownValues (expected), runBlock);
         expectNear (hostValues (*instance), ownValues (expected), name);
 
         juce::MemoryBlock state;
