@@ -83,10 +83,8 @@ void BandEngine::reset()
     dryRing.clear();
     layerRing.clear();
     ringWritePos = 0;
-    std::fill (std::begin (generatorState), std::end (generatorState), 0.0f);
-    generatorDip = 1.0f;
-    generatorCrossfade = 0;
-    std::fill (std::begin (layerState), std::end (layerState), 0.0f);
+    generatorState = PitchFollowState();
+    layerState = LayerShapeState();
     for (auto& channel : auditionState)
         channel[0] = channel[1] = 0.0f;
     autoGainPower[0] = autoGainPower[1] = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandState.h"
+#include "engine/HarmonicStates.h"
 #include "engine/EngineRecords.h"
 #include "engine/PitchTracker.h"
 #include "engine/ResonanceSuppressor.h"
@@ -104,7 +105,6 @@ private:
     // Stages of the harmonic layer.
     void runPitchFollowGenerator (const PieceContext& piece, const EngineSettings& settings);
     void shapeLayer (const PieceContext& piece, const EngineSettings& settings);
-    void writeLayerFeed (const PieceContext& piece);
 
     // Output: the resonance suppressor on the main signal, then the aligned mix of dry, main and layer.
     void runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings);
@@ -119,10 +119,8 @@ private:
     juce::AudioBuffer<float> dryCopy, layerBus, harmonicInPhase, harmonicEnvelope, generatorControl;
     std::vector<float> harmonicRamp, pitchFeed, inputFeed, layerFeed;
 
-    float generatorState[16] {};
-    float generatorDip = 1.0f;
-    int32_t generatorCrossfade = 0;
-    float layerState[16] {};
+    PitchFollowState generatorState;
+    LayerShapeState layerState;
 
     juce::AudioBuffer<float> dryRing, layerRing;
     int32_t ringWritePos = 0;

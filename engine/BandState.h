@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+#include "engine/HarmonicStates.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <memory>
@@ -24,7 +25,7 @@ struct BandState
     float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f, attackLevel = 0.0f;
     float motionFactor = 1.0f;
 
-    float generationState[76] {};   // phase network and generation filter states of the harmonic stages
+    HarmonicChannelState generation[2];   // add-mode analysis and generation states, left and right
 
     float punchSlowLevel = -200.0f;
     float punchMean = 0.0f, punchWeightedGain = 0.0f, punchWeight = 0.0f;
@@ -34,12 +35,12 @@ struct BandState
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float harmonicRmsState = 0.0f;
 
-    // Width, delay and reverb band states.
-    float haasFilterState[2] {};
+    // Width, delay and reverb band states. Send filters keep two integrator states per channel.
+    float haasFilterState[2] {};     // right channel only
     int32_t haasWriteIndex = 0;
-    float delaySendState[2] {};
+    float delaySendState[2][2] {};
     float delayDampState[2] {};
-    float reverbSendState[2] {};
+    float reverbSendState[2][2] {};
 
     void resetKeepingOversampler() noexcept
     {

@@ -80,7 +80,6 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     generateHarmonics (piece, settings);
     runPitchFollowGenerator (piece, settings);
     shapeLayer (piece, settings);
-    writeLayerFeed (piece);
     runResonanceSuppressor (piece, settings);
     processOutput (piece, settings);
 }
@@ -101,15 +100,6 @@ void BandEngine::writeFeeds (const PieceContext& piece)
         pitchFeed[(size_t) i] = mono;
         inputFeed[(size_t) (feedWritePos + i)] = mono;
     }
-}
-
-void BandEngine::writeLayerFeed (const PieceContext& piece)
-{
-    // The shaped layer's mono sum, at the piece's block position, for the layer analyser.
-    const float* left = layerBus.getReadPointer (0);
-    const float* right = layerBus.getReadPointer (1);
-    for (int i = 0; i < piece.numSamples; ++i)
-        layerFeed[(size_t) (feedWritePos + i)] = (left[i] + right[i]) * 0.5f;
 }
 
 void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSamples)

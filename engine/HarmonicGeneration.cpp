@@ -1,0 +1,265 @@
+#include "engine/BandChoices.h"
+#include "engine/BandEngine.h"
+#include "engine/SaturationShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Overtone generation of Harmonics and Saturation bands and of EQ bands with "harm", in two phases. During
+// the control slices each band analyses its region of the unprocessed input into an in-phase signal and an
+// analytic envelope; after the last slice every band that did so generates its overtones oversampled,
+// cleans them up and sums them into the harmonic layer. The main signal is never touched here.
+
+namespace
+{
+float targetWeight (int target, float attack) noexcept
+{
+    switch (target)
+    {
+        case BandTarget::attack:  return attack;
+        case BandTarget::sustain: return 1.0f - attack;
+        default:                  return 1.0f;
+    }
+}
+
+// The band's overtone amount: its gain for the generating kinds, its "harm" for the EQ shapes that have a
+// region to saturate.
+float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
+{
+    if (set.kind == BandKind::harmonics || set.kind == BandKind::saturation)
+        return juce::jlimit (0.0f, 1.25f, st.smoothedGain / 24.0f);
+
+    if (set.kind == BandKind::eq)
+    {
+        switch (set.type)
+        {
+            case BandFilterType::bell:
+            case BandFilterType::lowShelf:
+            case BandFilterType::highShelf:
+            case BandFilterType::bandPass:
+            case BandFilterType::tilt:
+                return st.smoothedHarm;
+            default:
+                break;
+        }
+    }
+    return 0.0f;
+}
+
+bool generatesStereoPair (const BandSettings& set, int numChannels) noexcept
+{
+    return set.place == BandPlace::stereo && numChannels == 2;
+}
+} // namespace
+
+void BandEngine::analyseHarmonics (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings)
+{
+    const int b = slice.band;
+    const BandSettings& set = settings.bands[b];
+    BandState& st = bands[b];
+    const int start = slice.start, m = slice.length;
+
+    const float amount = harmonicAmountOf (set, st);
+    st.harmonicAmount = amount;
+
+    float* inPhase[2] = { harmonicInPhase.getWritePointer (2 * b) + start,
+                          harmonicInPhase.getWritePointer (2 * b + 1) + start };
+    float* envelope[2] = { harmonicEnvelope.getWritePointer (2 * b) + start,
+                           harmonicEnvelope.getWritePointer (2 * b + 1) + start };
+    float* ramp = harmonicRamp.data() + (size_t) (b * pieceSize) + (size_t) start;
+
+    if (! settings.layerOn || ! (amount > 0.002f))
+    {
+        // A slice that is not analysed generates silence, should the band be active elsewhere in the piece.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::fill (inPhase[ch], inPhase[ch] + m, 0.0f);
+            std::fill (envelope[ch], envelope[ch] + m, 1.0f);
+        }
+        std::fill (ramp, ramp + m, 0.0f);
+        return;
+    }
+
+    piece.harmonicActive[b] = true;
+
+    // Weight ramp across the slice, continuing from the previous slice (or from the motion factor the
+    // band had before this slice at the start of a piece).
+    const float weight = targetWeight (set.target, st.attackLevel);
+    const float rampEnd = weight * st.motionFactor;
+    const float rampStart = start > 0 ? ramp[-1] : slice.previousMotionFactor * weight;
+    for (int j = 0; j < m; ++j)
+        ramp[j] = rampStart + (rampEnd - rampStart) * (float) (j + 1) / (float) m;
+
+    const SvfSection region = regionSection (set.type, slice.liveFreq, st.smoothedQ,
+                                             set.kind == BandKind::harmonics ? 0.7f : 0.5f, sampleRate);
+    const float* dryL = dryCopy.getReadPointer (0) + start;
+    const float* dryR = dryCopy.getReadPointer (1) + start;
+    const bool pair = generatesStereoPair (set, piece.numChannels);
+
+    for (int ch = 0; ch < (pair ? 2 : 1); ++ch)
+    {
+        HarmonicChannelState& gs = st.generation[ch];
+
+        for (int i = 0; i < m; ++i)
+        {
+            float x;
+            switch (set.place)
+            {
+                case BandPlace::mid:   x = (dryL[i] + dryR[i]) * 0.5f; break;
+                case BandPlace::side:  x = (dryL[i] - dryR[i]) * 0.5f; break;
+                case BandPlace::right: x = dryR[i]; break;
+                case BandPlace::left:  x = dryL[i]; break;
+                default:               x = ch == 0 ? dryL[i] : dryR[i]; break;
+            }
+
+            const float filtered = svfSectionStep (region, x, gs.analysis[0], gs.analysis[1]);
+            float in = 0.0f, quadrature = 0.0f;
+            phaseNetworkStep (gs.network, filtered, in, quadrature);
+            inPhase[ch][i] = in;
+            envelope[ch][i] = analyticEnvelope (in, quadrature);
+        }
+    }
+
+    if (! pair)
+    {
+        std::fill (inPhase[1], inPhase[1] + m, 0.0f);
+        std::fill (envelope[1], envelope[1] + m, 1.0f);
+    }
+}
+
+void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& settings)
+{
+    const int n = piece.numSamples;
+    const bool stereoInput = piece.numChannels == 2;
+    const float sr = (float) sampleRate;
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+
+        if (! piece.harmonicActive[b])
+        {
+            st.harmonicRmsState *= 0.9f;
+            meters.harmonicRms[b].store (st.harmonicRmsState);
+            continue;
+        }
+
+        float* channels[2] = { harmonicInPhase.getWritePointer (2 * b), harmonicInPhase.getWritePointer (2 * b + 1) };
+        const float* baseChannels[2] = { channels[0], channels[1] };
+        auto up = st.oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (baseChannels, 2, (size_t) n));
+        const int factor = (int) (up.getNumSamples() / (size_t) n);
+        const int generated = generatesStereoPair (set, piece.numChannels) ? 2 : 1;
+
+        const bool harmonicsKind = set.kind == BandKind::harmonics;
+        const float amount = st.harmonicAmount;
+        const float freq = std::exp (st.smoothedLogFreq);
+        const float* ramp = harmonicRamp.data() + (size_t) (b * pieceSize);
+
+        // Harmonics: the flavour row as stored, each harmonic fading out between 14 and 17 kHz of its own
+        // frequency. Saturation: the drive per unit of ramp.
+        float weights[numFlavourHarmonics] {};
+        if (harmonicsKind)
+        {
+            const float* row = harmonicFlavours[juce::jlimit (0, numHarmonicFlavours - 1, (int) set.hmode)];
+            for (int j = 0; j < numFlavourHarmonics; ++j)
+                weights[j] = row[j] * juce::jlimit (0.0f, 1.0f, (17000.0f - (float) (j + 2) * freq) / 3000.0f);
+        }
+        const float drivePerRamp = std::pow (std::min (amount, 1.0f), 1.5f);
+
+        for (int ch = 0; ch < generated; ++ch)
+        {
+            float* x = up.getChannelPointer ((size_t) ch);
+            const float* env = harmonicEnvelope.getReadPointer (2 * b + ch);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float e = std::max (env[i], 1.0e-9f);
+                const float r = ramp[i];
+                float* os = x + i * factor;
+
+                if (harmonicsKind)
+                {
+                    const float scale = e * amount * 0.9f * r;
+                    for (int j = 0; j < factor; ++j)
+                        os[j] = scale * chebyshevHarmonics (weights, juce::jlimit (-1.0f, 1.0f, os[j] / e));
+                    continue;
+                }
+
+                const float drive = r * 6.0f * drivePerRamp;
+                if (! (drive >= 0.001f))
+                {
+                    std::fill (os, os + factor, 0.0f);
+                    continue;
+                }
+
+                // The shaped signal with its fundamental taken out: only the overtones remain.
+                const float fundamental = fundamentalGain (fundamentalGainTable, set.character, drive);
+                for (int j = 0; j < factor; ++j)
+                {
+                    const float v = juce::jlimit (-1.25f, 1.25f, os[j] / e);
+                    os[j] = (shapeSample (set.character, drive * v) / fundamental - v) * e;
+                }
+            }
+        }
+
+        juce::dsp::AudioBlock<float> down (channels, 2, (size_t) n);
+        st.oversampler->processSamplesDown (down);
+
+        // Clean-up: a high-pass below the overtones, and for Harmonics bands and the Tape character a gentle
+        // low-pass on top.
+        const bool lowType = set.type == BandFilterType::lowShelf || set.type == BandFilterType::lowCut;
+        const float highPassFreq = lowType ? 25.0f : freq * (harmonicsKind ? 1.41f : 0.5f);
+        const SvfSection highPass = regionSection (BandFilterType::highCut, highPassFreq, 1.0f, 0.5f, sampleRate);
+        const bool lowPass = harmonicsKind || set.character == SaturationCharacter::tape;
+        const float lowPassFreq = harmonicsKind ? juce::jlimit (3000.0f, 18000.0f, 7.0f * freq) : 9000.0f;
+        const float lowPassCoef = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * lowPassFreq / sr);
+
+        float sumSquares = 0.0f;
+        for (int ch = 0; ch < generated; ++ch)
+        {
+            HarmonicChannelState& gs = st.generation[ch];
+            float* y = channels[ch];
+            for (int i = 0; i < n; ++i)
+            {
+                float v = svfSectionStep (highPass, y[i], gs.cleanUp[0], gs.cleanUp[1]);
+                if (lowPass)
+                {
+                    gs.cleanUpLow += (v - gs.cleanUpLow) * lowPassCoef;
+                    v = gs.cleanUpLow;
+                }
+                y[i] = v;
+                sumSquares += v * v;
+            }
+        }
+
+        if (piece.auditionBand < 0 || piece.auditionBand == b)
+        {
+            const float* g0 = channels[0];
+            const float* g1 = generated == 2 ? channels[1] : channels[0];
+            float* layerL = layerBus.getWritePointer (0);
+            float* layerR = layerBus.getWritePointer (1);
+
+            // Where each place puts the band's overtones in the layer: left and right factors of g0
+            // (Stereo uses g1 on the right).
+            float toLeft = 1.0f, toRight = 1.0f;
+            switch (set.place)
+            {
+                case BandPlace::side:  toRight = -1.0f; break;
+                case BandPlace::left:  toRight = stereoInput ? 0.0f : 1.0f; break;
+                case BandPlace::right: toLeft = stereoInput ? 0.0f : 1.0f; break;
+                default: break;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                layerL[i] += toLeft * g0[i];
+                layerR[i] += toRight * g1[i];
+            }
+        }
+
+        const float rms = std::sqrt (sumSquares / (float) (n * generated));
+        st.harmonicRmsState = std::max (st.harmonicRmsState * 0.9f, rms);
+        meters.harmonicRms[b].store (st.harmonicRmsState);
+    }
+}
