@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/Placement.h"
 
 // The band filter of one control slice, applied in place by the band's stereo place. The coefficients
 // glide linearly from the slice's previous design to the new one across the slice, so gain, frequency and
@@ -59,13 +60,6 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
         float* right = piece.channels[1] + slice.start;
         const int m = slice.length;
 
-        auto runLeft = [&st] (const BandFilterDesign& d, float x) {
-            return processBandFilterSample (d, x, st.cascadeState[0], st.firstOrderState[0]);
-        };
-        auto runRight = [&st] (const BandFilterDesign& d, float x) {
-            return processBandFilterSample (d, x, st.cascadeState[1], st.firstOrderState[1]);
-        };
-
         BandFilterDesign glide;
         for (int i = 0; i < m; ++i)
         {
@@ -77,41 +71,9 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
                 d = &glide;
             }
 
-            if (! stereo)
-            {
-                left[i] = runLeft (*d, left[i]);
-                continue;
-            }
-
-            switch (place)
-            {
-                case BandPlace::mid:
-                {
-                    const float mid = runLeft (*d, (left[i] + right[i]) * 0.5f);
-                    const float side = (left[i] - right[i]) * 0.5f;
-                    left[i] = mid + side;
-                    right[i] = mid - side;
-                    break;
-                }
-                case BandPlace::side:
-                {
-                    const float mid = (left[i] + right[i]) * 0.5f;
-                    const float side = runLeft (*d, (left[i] - right[i]) * 0.5f);
-                    left[i] = mid + side;
-                    right[i] = mid - side;
-                    break;
-                }
-                case BandPlace::left:
-                    left[i] = runLeft (*d, left[i]);
-                    break;
-                case BandPlace::right:
-                    right[i] = runRight (*d, right[i]);
-                    break;
-                default:
-                    left[i] = runLeft (*d, left[i]);
-                    right[i] = runRight (*d, right[i]);
-                    break;
-            }
+            processByPlace (place, stereo, left[i], right[i], [&st, d] (int ch, float x) {
+                return processBandFilterSample (*d, x, st.cascadeState[ch], st.firstOrderState[ch]);
+            });
         }
     }
 

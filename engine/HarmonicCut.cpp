@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/Placement.h"
 #include "engine/SaturationShapes.h"
 
 #include <algorithm>
@@ -57,43 +58,7 @@ void BandEngine::processHarmonicCut (const PieceContext& piece, const BandSlice&
     auto& state = st.cutState;
 
     for (int i = 0; i < slice.length; ++i)
-    {
-        if (! stereo)
-        {
-            // One channel: every place but Side cuts it, with the left states.
-            if (set.place != BandPlace::side)
-                left[i] = processSvfCascade (sections, state, 0, left[i]);
-            continue;
-        }
-
-        switch (set.place)
-        {
-            case BandPlace::mid:
-            {
-                const float mid = processSvfCascade (sections, state, 0, (left[i] + right[i]) * 0.5f);
-                const float side = (left[i] - right[i]) * 0.5f;
-                left[i] = mid + side;
-                right[i] = mid - side;
-                break;
-            }
-            case BandPlace::side:
-            {
-                const float mid = (left[i] + right[i]) * 0.5f;
-                const float side = processSvfCascade (sections, state, 0, (left[i] - right[i]) * 0.5f);
-                left[i] = mid + side;
-                right[i] = mid - side;
-                break;
-            }
-            case BandPlace::left:
-                left[i] = processSvfCascade (sections, state, 0, left[i]);
-                break;
-            case BandPlace::right:
-                right[i] = processSvfCascade (sections, state, 1, right[i]);
-                break;
-            default:
-                left[i] = processSvfCascade (sections, state, 0, left[i]);
-                right[i] = processSvfCascade (sections, state, 1, right[i]);
-                break;
-        }
-    }
+        processByPlace (set.place, stereo, left[i], right[i], [&sections, &state] (int ch, float x) {
+            return processSvfCascade (sections, state, ch, x);
+        });
 }
