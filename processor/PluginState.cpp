@@ -16,12 +16,6 @@ int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int abse
     return tree.hasProperty (name) ? tree.getProperty (name).toString().getIntValue() : absent;
 }
 
-void removeAbChildren (juce::ValueTree& tree)
-{
-    for (auto ab = tree.getChildWithName (abType); ab.isValid(); ab = tree.getChildWithName (abType))
-        tree.removeChild (ab, nullptr);
-}
-
 // A slot element holds a stored state only when its type is exactly the state type.
 juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identifier& stateType)
 {
@@ -29,7 +23,7 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
         return {};
 
     auto slot = element.createCopy();
-    removeAbChildren (slot);
+    removeAbSlots (slot);
     replaceNonFiniteParameterValues (slot);
     return slot;
 }
@@ -59,19 +53,10 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
     const auto stateType = valueTreeState.state.getType();
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    auto tree = stateTreeFromXml (getXmlFromBinary (data, sizeInBytes).get(), stateType);
+    if (! tree.isValid())
         return;
-
-    const auto parsed = juce::ValueTree::fromXml (*xml);
-    if (! parsed.isValid())
-        return;
-
-    // Accepted in any letter case, but kept under the plug-in's own type: slots are compared exactly,
-    // so a tree stored under another spelling would come back as an empty slot after the next save.
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
 
     if (const auto ab = tree.getChildWithName (abType); ab.isValid())
     {
@@ -79,7 +64,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         for (int slot = 0; slot < juce::jmin (2, ab.getNumChildren()); ++slot)
             abSlots[slot] = restoredSlot (ab.getChild (slot), stateType);
     }
-    removeAbChildren (tree);
+    removeAbSlots (tree);
 
     currentProgram = juce::jlimit (0, getNumPrograms() - 1, readInt (tree, "preset", 0));
 

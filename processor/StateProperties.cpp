@@ -18,6 +18,28 @@ float readFiniteFloat (const juce::String& text)
     return std::isfinite (value) ? value : 0.0f;
 }
 
+juce::ValueTree stateTreeFromXml (const juce::XmlElement* xml, const juce::Identifier& stateType)
+{
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return {};
+
+    const auto parsed = juce::ValueTree::fromXml (*xml);
+    if (! parsed.isValid())
+        return {};
+
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
+    return tree;
+}
+
+void removeAbSlots (juce::ValueTree& tree)
+{
+    static const juce::Identifier abType ("AB");
+
+    for (auto ab = tree.getChildWithName (abType); ab.isValid(); ab = tree.getChildWithName (abType))
+        tree.removeChild (ab, nullptr);
+}
+
 void replaceNonFiniteParameterValues (juce::ValueTree& tree)
 {
     static const juce::Identifier paramType ("PARAM");

@@ -11,6 +11,15 @@ juce::Identifier stepsPropertyName (int band);
 // number, and a number that is not finite as a float ("nan", "inf", 1e39), read as 0.
 float readFiniteFloat (const juce::String& text);
 
+// The tree of a saved host state or user preset. Its root is compared with stateType without regard to
+// letter case but the tree is always stored under stateType itself, since A/B slots are compared exactly
+// and a tree kept under another spelling would come back as an empty slot. Invalid when there is no XML,
+// the root is another one or the XML holds no tree.
+juce::ValueTree stateTreeFromXml (const juce::XmlElement* xml, const juce::Identifier& stateType);
+
+// Removes every "AB" child: the A/B slots travel only beside the state in a host save, never inside it.
+void removeAbSlots (juce::ValueTree& tree);
+
 // Rewrites every PARAM child whose "value" is not a finite number as 0, the value any text that is no
 // number gives: nothing non-finite may reach a parameter and from there the audio.
 void replaceNonFiniteParameterValues (juce::ValueTree& tree);

@@ -6,13 +6,6 @@
 namespace
 {
 constexpr const char* userPresetNameId = "userPresetName";
-constexpr const char* abSlotsType = "AB";
-
-void removeSlots (juce::ValueTree& tree)
-{
-    while (tree.getChildWithName (abSlotsType).isValid())
-        tree.removeChild (tree.getChildWithName (abSlotsType), nullptr);
-}
 
 // The display settings and the editor's tab belong to the user, not to the sound.
 const juce::StringArray& keptProperties()
@@ -39,7 +32,7 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 
     auto copy = valueTreeState.copyState();
     copy.removeProperty (userPresetNameId, nullptr);
-    removeSlots (copy);
+    removeAbSlots (copy);
 
     const auto xml = copy.createXml();
     if (xml == nullptr)
@@ -50,19 +43,11 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 
 bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
-    const auto stateType = valueTreeState.state.getType();
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    auto tree = stateTreeFromXml (juce::parseXML (file).get(), valueTreeState.state.getType());
+    if (! tree.isValid())
         return false;
 
-    const auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
-        return false;
-
-    // Stored under the plug-in's own type whatever the file's letter case, and never with A/B slots inside.
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (loaded, nullptr);
-    removeSlots (tree);
+    removeAbSlots (tree);
     replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
 
     for (const auto& name : keptProperties())
