@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/LevelDb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,6 @@ struct Follower
     }
 };
 
-float levelDb (float linear) noexcept
-{
-    return 20.0f * std::log10 (std::max (linear, 1.0e-9f));
-}
 
 float targetWeight (int target, float attack) noexcept
 {

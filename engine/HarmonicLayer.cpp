@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/LevelDb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +8,6 @@
 // follows the input's attacks), stereo width and level; then the layer feed for the analyser and the
 // layer level meter. The filters and the punch detector keep running while the layer is off, only the
 // level is 0.
-
-namespace
-{
-float levelDb (float linear) noexcept
-{
-    return 20.0f * std::log10 (std::max (linear, 1.0e-9f));
-}
-} // namespace
 
 void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& settings)
 {

@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/LevelDb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,5 +135,5 @@ void BandEngine::processOutput (const PieceContext& piece, const EngineSettings&
             piece.channels[1][i] = outR;
     }
 
-    meters.autoGainDb.store (settings.autoGain ? 20.0f * std::log10 (std::max (autoGainFactor, 1.0e-9f)) : 0.0f);
+    meters.autoGainDb.store (settings.autoGain ? levelDb (autoGainFactor) : 0.0f);
 }
