@@ -24,6 +24,7 @@ function(quorvane_configure_target target)
     target_link_libraries(${target}
         PRIVATE
             ${QUORVANE_JUCE_MODULES}
+            QuorvaneBinaryData
             ${QV_FFTW3F_STATIC}
             PkgConfig::QV_SYSTEM_LIBS
             PkgConfig::QV_FFMPEG

@@ -56,7 +56,7 @@ TEST (HostedPlugin, DescribesItselfToTheHost)
 
     EXPECT_EQ (host.instance->getTailLengthSeconds(), 5.0);
     EXPECT_FALSE (host.instance->acceptsMidi());
-    EXPECT_FALSE (host.instance->hasEditor());
+    EXPECT_TRUE (host.instance->hasEditor());
     EXPECT_EQ (host.instance->getBusCount (true), 2);
     EXPECT_EQ (host.instance->getBusCount (false), 1);
     EXPECT_EQ (host.instance->getBus (true, 0)->getName(), "Input");

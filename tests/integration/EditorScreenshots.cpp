@@ -1,0 +1,64 @@
+// Renders the editor of a fresh instance on each of the nine tabs, and of a factory program with many
+// bands, to PNG files in the folder named by QUORVANE_SCREENSHOT_DIR (scripts/screenshot.sh sets it).
+// Without that variable the test is skipped: it writes files and checks nothing by itself.
+#include "support/EditorHarness.h"
+
+#include "processor/FactoryPresets.h"
+
+using namespace testing_support;
+
+namespace
+{
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+int programWithMostBands()
+{
+    const auto& presets = buildFactoryPresets();
+    int best = 0;
+    size_t bestOn = 0;
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        size_t on = 0;
+        for (const auto& v : presets[i].values)
+            on += (v.id.size() > 2 && v.id.compare (v.id.size() - 2, 2, "on") == 0 && v.id[0] == 'b' && v.value > 0.5f);
+        if (on > bestOn)
+            bestOn = on, best = (int) i;
+    }
+    return best;
+}
+} // namespace
+
+TEST (EditorScreenshots, RendersEveryTab)
+{
+    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == 0)
+        GTEST_SKIP() << "QUORVANE_SCREENSHOT_DIR not set";
+
+    const juce::File folder (juce::String::fromUTF8 (dir));
+    folder.createDirectory();
+    const char* names[] = { "eq", "harmonics", "transient", "saturation", "width", "delay", "reverb", "resonance", "motion" };
+
+    {
+        EditorHarness h;
+        for (int tab = 0; tab < 9; ++tab)
+        {
+            h.root().selectTab (tab);
+            writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()),
+                      folder.getChildFile (juce::String ("tab-") + juce::String (tab + 1) + "-" + names[tab] + ".png"));
+        }
+    }
+    {
+        EditorHarness h;
+        h.processor.setCurrentProgram (programWithMostBands());
+        h.root().selectTab (0);
+        h.root().tick (0.06);
+        writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()), folder.getChildFile ("program-many-bands.png"));
+        h.editor->setSize (1770, 1080);
+        writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()), folder.getChildFile ("program-many-bands-1.5x.png"));
+    }
+}

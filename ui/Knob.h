@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace ui
+{
+// The knob's rotary slider. A drag that is interrupted (Escape, focus loss, tab switch, the editor
+// closing) can be cancelled: the parameter gesture it began ends at once and the rest of that drag is
+// ignored until the next press.
+class KnobSlider : public juce::Slider
+{
+public:
+    bool isBeingDragged() const noexcept { return pressed && ! cancelled; }
+    void cancelDrag();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    bool pressed = false, cancelled = false;
+};
+
+// A labelled rotary knob: the slider on top, its caption (or, under the mouse, its value) below.
+class Knob : public juce::Component
+{
+public:
+    Knob (const juce::String& labelText, bool bipolar, juce::Colour accent);
+    ~Knob() override;
+
+    void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+    void setAccent (juce::Colour);
+    void setBipolar (bool);
+    void cancelDrag() { slider.cancelDrag(); }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    KnobSlider slider;
+    juce::String label;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+} // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+class QuorvaneProcessor;
+
+namespace ui
+{
+// A row of mutually exclusive segments. Callback mode when getIndex or onPick is set; else bound mode:
+// the selected segment is the choice parameter paramId of processor, and a click writes it inside one
+// unnamed undo transaction.
+class Segmented : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    explicit Segmented (const juce::StringArray& labels);
+
+    int currentIndex() const;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    juce::StringArray labels;
+    std::function<int()> getIndex;
+    std::function<void (int)> onPick;
+    juce::Colour accentColour { 0xffe1b062 };
+    QuorvaneProcessor* processor = nullptr;
+    juce::String paramId;
+
+private:
+    const std::atomic<float>* boundValue() const;
+
+    mutable const QuorvaneProcessor* cachedProcessor = nullptr;
+    mutable juce::String cachedId;
+    mutable const std::atomic<float>* cachedValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Segmented)
+};
+} // namespace ui
