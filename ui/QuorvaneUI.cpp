@@ -296,12 +296,15 @@ void QuorvaneUI::layoutBottomPanels()
         { &captureButton, { 286, 618, 124, 24 } },  { &relearnButton, { 416, 618, 124, 24 } },
         { &matchAmountKnob, { 26, 652, 58, 48 } },  { &matchBandsBox, { 94, 663, 110, 26 } },
         { &matchButton, { 212, 662, 120, 28 } },
-        { &layerOnPill, { 26, 594, 44, 22 } },      { &layerSoloPill, { 246, 594, 54, 22 } },
+        // SOLO sits right of the painted layer level (250..340) instead of over it.
+        { &layerOnPill, { 26, 594, 44, 22 } },      { &layerSoloPill, { 342, 594, 54, 22 } },
         { &followPitchPill, { 406, 594, 150, 24 } },
         { &layerLevelKnob, { 26, 622, 70, 76 } },   { &layerLowKnob, { 96, 622, 70, 76 } },
         { &layerHighKnob, { 166, 622, 70, 76 } },   { &layerWidthKnob, { 236, 622, 70, 76 } },
-        { &layerPunchKnob, { 306, 622, 70, 76 } },  { &pitchAmountKnob, { 406, 646, 64, 70 } },
-        { &pitchBars, { 478, 646, 220, 74 } },
+        // The pitch AMOUNT knob and the harmonic bars start with the knob row, so that both end inside
+        // the left panel (its content ends at 700).
+        { &layerPunchKnob, { 306, 622, 70, 76 } },  { &pitchAmountKnob, { 406, 622, 64, 70 } },
+        { &pitchBars, { 478, 622, 220, 74 } },
         { &satLayerKnob, { 26, 618, 70, 76 } },     { &qualitySelector, { 110, 618, 200, 24 } },
         { &satSoloPill, { 110, 652, 70, 24 } },
         { &resoOnPill, { 26, 594, 44, 22 } },       { &resoListenPill, { 308, 594, 62, 22 } },

@@ -4,8 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <unistd.h>
+
+namespace
+{
+// JUCE installs its forgiving X error handler only inside a JUCE application. Under a bare Xvfb (no
+// window manager, so some window-manager atoms do not exist) the first BadAtom would otherwise end the
+// process when a test opens a window.
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -18,6 +34,7 @@ int main (int argc, char** argv)
     }
 
     ::testing::InitGoogleTest (&argc, argv);
+    ignoreXErrors();
 
     int result = 0;
     {

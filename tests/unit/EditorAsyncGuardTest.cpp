@@ -1,0 +1,107 @@
+// Menus, dialogs and file choosers that the editor opens asynchronously: their results must never reach
+// an editor that has closed, and nothing of them may outlive it. They need a display (a window opens).
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+} // namespace
+
+TEST (EditorAsyncGuard, MenuResultAfterTheEditorClosedDoesNothing)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    QuorvaneProcessor processor;
+    int calls = 0;
+    {
+        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::PopupMenu menu;
+        menu.addItem (1, "one");
+        editor->root.showMenuAsync (menu, editor->root.presetButton, [&] (ui::QuorvaneUI&, int) { ++calls; });
+        EXPECT_EQ (editor->root.openMenus, 1);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (100);
+        EXPECT_EQ (calls, 1); // a result while the editor is open reaches it
+        EXPECT_EQ (editor->root.openMenus, 0);
+
+        // Shown, and the editor closes before the menu's result arrives.
+        editor->root.showMenuAsync (menu, editor->root.presetButton, [&] (ui::QuorvaneUI&, int) { ++calls; });
+    }
+    pumpMessages (300);
+    EXPECT_EQ (calls, 1);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()); // nothing left open
+}
+
+TEST (EditorAsyncGuard, DialogIsOwnedByTheEditorAndItsResultNeverOutlivesIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    QuorvaneProcessor processor;
+    int calls = 0;
+    juce::Component::SafePointer<juce::Component> dialog;
+    {
+        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->addToDesktop (0);
+        auto window = std::make_unique<juce::AlertWindow> ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon);
+        window->setLookAndFeel (&editor->root.look);
+        window->addButton ("CANCEL", 0);
+        dialog = window.get();
+        editor->root.showDialogAsync (std::move (window), [&] (ui::QuorvaneUI&, int) { ++calls; });
+        pumpMessages (100);
+        EXPECT_TRUE (dialog != nullptr && dialog->isCurrentlyModal());
+    }
+    EXPECT_EQ (dialog, nullptr); // closed with the editor, not left on screen with a dead look
+    pumpMessages (200);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (EditorAsyncGuard, SaveDialogClosesWithTheEditor)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    QuorvaneProcessor processor;
+    juce::Component::SafePointer<juce::Component> dialog;
+    {
+        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->root.showSaveDialog();
+        dialog = editor->root.dialog.get();
+        pumpMessages (100);
+        ASSERT_NE (dialog, nullptr);
+    }
+    EXPECT_EQ (dialog, nullptr);
+    pumpMessages (200);
+    EXPECT_FALSE (QuorvaneProcessor::presetFolder().exists() && QuorvaneProcessor::presetFolder().getNumberOfChildFiles (juce::File::findFiles) > 0);
+}
+
+TEST (EditorAsyncGuard, FileChooserResultAfterTheEditorClosedDoesNothing)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    QuorvaneProcessor processor;
+    int calls = 0;
+    {
+        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->addToDesktop (0);
+        editor->root.launchFileChooser (std::make_unique<juce::FileChooser> ("Load preset", juce::File(), "*.qvpreset", false),
+                                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [&] (ui::QuorvaneUI&, const juce::FileChooser&) { ++calls; });
+        pumpMessages (200);
+    }
+    pumpMessages (300);
+    EXPECT_EQ (calls, 0);
+}
