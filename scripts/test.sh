@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON
 cmake --build build/test --target quorvane_tests -j"$(nproc)"
 cd build/test
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+# The editor tests open windows: run them on a virtual display, so CI needs none.
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$(nproc)" --timeout 900

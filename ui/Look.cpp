@@ -115,15 +115,17 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Justifi
     const int baseline = juce::roundToInt (area.getY() + area.getHeight() / 2.0f + font.getAscent() / 2.0f
                                            - font.getDescent() / 2.0f);
 
+    // Each character is laid out on its own at (round(x), baseline) and advances x by its own width plus
+    // the tracking; the characters are gathered into one arrangement and drawn at once.
+    juce::GlyphArrangement glyphs;
     for (int i = 0; i < n; ++i)
     {
-        const auto character = juce::String::charToString (text[i]);
-        g.drawSingleLineText (character, juce::roundToInt (x), baseline, juce::Justification::left);
-
-        juce::GlyphArrangement one;
-        one.addLineOfText (font, character, 0.0f, 0.0f);
-        x += one.getBoundingBox (0, -1, true).getWidth() + tracking;
+        const int first = glyphs.getNumGlyphs();
+        glyphs.addLineOfText (font, juce::String::charToString (text[i]), (float) juce::roundToInt (x), (float) baseline);
+        const int count = glyphs.getNumGlyphs() - first;
+        x += (count > 0 ? glyphs.getBoundingBox (first, count, true).getWidth() : 0.0f) + tracking;
     }
+    glyphs.draw (g);
 }
 
 void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,

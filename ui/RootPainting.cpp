@@ -1,15 +1,16 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/GradientBands.h"
 
 namespace ui
 {
 // Background, logo and title, the two bottom panels (their live content comes with the panels).
 void QuorvaneUI::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff11161e), 0.0f, 0.0f,
-                                             juce::Colour (0xff0a0d12), 0.0f, (float) designHeight, false));
-    g.fillAll();
+    // The vertical background gradient from 0xff11161e to 0xff0a0d12, resolved once into bands.
+    static const GradientBands background (juce::Colour (0xff11161e), juce::Colour (0xff0a0d12), designHeight);
+    background.fill (g, 0, 0, designWidth);
 
     const auto tabColour = kindColour (currentTab);
     if (logo.isValid())

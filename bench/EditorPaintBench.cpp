@@ -1,0 +1,71 @@
+// Time to paint the whole editor with the software renderer, as a host window repaints it: the factory
+// program with the most bands loaded and the analysers fed with audio. Reported per full frame.
+#include "processor/FactoryPresets.h"
+#include "processor/QuorvaneProcessor.h"
+#include "ui/QuorvaneEditor.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace
+{
+int programWithMostBands()
+{
+    const auto& presets = buildFactoryPresets();
+    int best = 0;
+    size_t bestOn = 0;
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        size_t on = 0;
+        for (const auto& v : presets[i].values)
+            on += (v.id.size() > 2 && v.id[0] == 'b' && v.id.compare (v.id.size() - 2, 2, "on") == 0 && v.value > 0.5f);
+        if (on > bestOn)
+            bestOn = on, best = (int) i;
+    }
+    return best;
+}
+
+void paintEditor (benchmark::State& state, float scale)
+{
+    // Nothing of the user's own settings or favourites is read.
+    const auto home = juce::File::createTempFile ("quorvane-bench-home");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    {
+        QuorvaneProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.setCurrentProgram (programWithMostBands());
+
+        // Feed the analysers and meters with a few seconds of noise.
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        for (int block = 0; block < 300; ++block)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 0.4f - 0.2f);
+            processor.processBlock (buffer, midi);
+        }
+
+        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->setSize (juce::roundToInt (1180.0f * scale), juce::roundToInt (720.0f * scale));
+        editor->root.tick (0.06); // one slow refresh: meters, preset name, panels
+
+        juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        for (auto _ : state)
+        {
+            editor->root.tick (1.0 / 60.0);
+            juce::Graphics g (frame);
+            editor->paintEntireComponent (g, true);
+            benchmark::DoNotOptimize (frame.getPixelData());
+        }
+    }
+    home.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK_CAPTURE (paintEditor, design_size, 1.0f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, scale_1_5, 1.5f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
