@@ -1,7 +1,7 @@
 // Time to paint the whole editor with the software renderer, as a host window repaints it: the factory
 // program with the most bands loaded and the analysers fed with audio. Reported per full frame.
-#include "processor/FactoryPresets.h"
 #include "processor/QuorvaneProcessor.h"
+#include "tests/support/ManyBandProgram.h"
 #include "ui/QuorvaneEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -9,22 +9,6 @@
 
 namespace
 {
-int programWithMostBands()
-{
-    const auto& presets = buildFactoryPresets();
-    int best = 0;
-    size_t bestOn = 0;
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        size_t on = 0;
-        for (const auto& v : presets[i].values)
-            on += (v.id.size() > 2 && v.id[0] == 'b' && v.id.compare (v.id.size() - 2, 2, "on") == 0 && v.value > 0.5f);
-        if (on > bestOn)
-            bestOn = on, best = (int) i;
-    }
-    return best;
-}
-
 void paintEditor (benchmark::State& state, float scale)
 {
     // Nothing of the user's own settings or favourites is read.
@@ -36,7 +20,7 @@ void paintEditor (benchmark::State& state, float scale)
     {
         QuorvaneProcessor processor;
         processor.prepareToPlay (48000.0, 512);
-        processor.setCurrentProgram (programWithMostBands());
+        processor.setCurrentProgram (testing_support::programWithMostBands());
 
         // Feed the analysers and meters with a few seconds of noise.
         juce::AudioBuffer<float> buffer (4, 512);

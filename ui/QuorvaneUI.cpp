@@ -257,9 +257,18 @@ void QuorvaneUI::endInterruptedDrags()
     view.cancelDrag();
 }
 
+// Keyboard focus leaving the editor (another window, another application) ends the drag; focus
+// moving between the editor's own controls does not.
 void QuorvaneUI::focusLost (FocusChangeType)
 {
-    endInterruptedDrags();
+    if (! hasKeyboardFocus (true))
+        endInterruptedDrags();
+}
+
+void QuorvaneUI::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! hasKeyboardFocus (true))
+        endInterruptedDrags();
 }
 
 void QuorvaneUI::resized()

@@ -46,6 +46,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 

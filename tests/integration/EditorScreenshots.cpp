@@ -2,8 +2,7 @@
 // bands, to PNG files in the folder named by QUORVANE_SCREENSHOT_DIR (scripts/screenshot.sh sets it).
 // Without that variable the test is skipped: it writes files and checks nothing by itself.
 #include "support/EditorHarness.h"
-
-#include "processor/FactoryPresets.h"
+#include "support/ManyBandProgram.h"
 
 using namespace testing_support;
 
@@ -14,22 +13,6 @@ void writePng (const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-int programWithMostBands()
-{
-    const auto& presets = buildFactoryPresets();
-    int best = 0;
-    size_t bestOn = 0;
-    for (size_t i = 0; i < presets.size(); ++i)
-    {
-        size_t on = 0;
-        for (const auto& v : presets[i].values)
-            on += (v.id.size() > 2 && v.id.compare (v.id.size() - 2, 2, "on") == 0 && v.id[0] == 'b' && v.value > 0.5f);
-        if (on > bestOn)
-            bestOn = on, best = (int) i;
-    }
-    return best;
 }
 } // namespace
 

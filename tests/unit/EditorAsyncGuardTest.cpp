@@ -13,6 +13,15 @@ bool haveDisplay()
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0;
 }
+
+// The processor's editor in its own window on the desktop.
+std::unique_ptr<QuorvaneEditor> openWindow (QuorvaneProcessor& processor)
+{
+    std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    return editor;
+}
 } // namespace
 
 TEST (EditorAsyncGuard, MenuResultAfterTheEditorClosedDoesNothing)
@@ -23,9 +32,7 @@ TEST (EditorAsyncGuard, MenuResultAfterTheEditorClosedDoesNothing)
     QuorvaneProcessor processor;
     int calls = 0;
     {
-        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        auto editor = openWindow (processor);
         juce::PopupMenu menu;
         menu.addItem (1, "one");
         editor->root.showMenuAsync (menu, editor->root.presetButton, [&] (ui::QuorvaneUI&, int) { ++calls; });
@@ -52,8 +59,7 @@ TEST (EditorAsyncGuard, DialogIsOwnedByTheEditorAndItsResultNeverOutlivesIt)
     int calls = 0;
     juce::Component::SafePointer<juce::Component> dialog;
     {
-        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-        editor->addToDesktop (0);
+        auto editor = openWindow (processor);
         auto window = std::make_unique<juce::AlertWindow> ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon);
         window->setLookAndFeel (&editor->root.look);
         window->addButton ("CANCEL", 0);
@@ -75,8 +81,7 @@ TEST (EditorAsyncGuard, SaveDialogClosesWithTheEditor)
     QuorvaneProcessor processor;
     juce::Component::SafePointer<juce::Component> dialog;
     {
-        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-        editor->addToDesktop (0);
+        auto editor = openWindow (processor);
         editor->root.showSaveDialog();
         dialog = editor->root.dialog.get();
         pumpMessages (100);
@@ -95,8 +100,7 @@ TEST (EditorAsyncGuard, FileChooserResultAfterTheEditorClosedDoesNothing)
     QuorvaneProcessor processor;
     int calls = 0;
     {
-        std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-        editor->addToDesktop (0);
+        auto editor = openWindow (processor);
         editor->root.launchFileChooser (std::make_unique<juce::FileChooser> ("Load preset", juce::File(), "*.qvpreset", false),
                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                         [&] (ui::QuorvaneUI&, const juce::FileChooser&) { ++calls; });

@@ -42,6 +42,8 @@ TEST (EditorInterruptedDrag, EveryInterruptionEndsTheGestureAndTheRestOfTheDrag)
               EXPECT_TRUE (h.root().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
           } },
         { "focus loss", [] (EditorHarness& h) { h.root().focusLost (juce::Component::focusChangedDirectly); } },
+        { "focus loss from a control", [] (EditorHarness& h)
+          { h.root().focusOfChildComponentChanged (juce::Component::focusChangedDirectly); } },
         { "tab switch", [] (EditorHarness& h) { h.root().selectTab (1); } },
     };
 

@@ -83,3 +83,19 @@ TEST (EditorRefresh, TickNeverReceivesMoreThanATenth)
     EXPECT_EQ (p.frame (10.0), 0.0);            // 1/60 of the 1/30 needed at "fps" 2
     EXPECT_NEAR (p.frame (20.0), 0.1, 1.0e-12); // 1/60 + 0.1 accumulated, handed over as 0.1
 }
+
+TEST (EditorRefresh, VerticalSyncDrivesTheLoopWhileTheEditorIsShown)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        GTEST_SKIP() << "no display";
+
+    EditorHarness h;
+    h.editor->addToDesktop (0);
+    h.editor->setVisible (true);
+    h.root().showStatus ("probe", 100.0);
+    pumpMessages (400);
+    EXPECT_GT (h.root().lastVBlankTime, 0.0);
+    EXPECT_LT (h.root().toastSecondsLeft, 100.0 - 0.1); // ticks arrived and counted real time
+    h.editor->removeFromDesktop();
+}
