@@ -45,7 +45,12 @@ TEST (Widgets, KnobDragIsOneGestureAndOneUndoStep)
     GestureCounter mix (tree.getParameter ("mix"));
     const float before = processor.rawParameterValue ("mix");
 
+    // An earlier edit in its own transaction; the drag must start a transaction of its own.
     processor.getUndoManager().clearUndoHistory();
+    processor.getUndoManager().beginNewTransaction();
+    ui::setParameterValue (processor, "out", 3.0f);
+    flushToUndoHistory();
+
     auto& s = knob.slider;
     const juce::Point<float> down (20.0f, 20.0f), up (20.0f, 80.0f);
     s.mouseDown (mouseEvent (s, down, down, false));
@@ -61,6 +66,7 @@ TEST (Widgets, KnobDragIsOneGestureAndOneUndoStep)
     ASSERT_TRUE (processor.getUndoManager().canUndo());
     processor.getUndoManager().undo();
     EXPECT_NEAR (processor.rawParameterValue ("mix"), before, 1.0e-4f);
+    EXPECT_EQ (processor.rawParameterValue ("out"), 3.0f);
 }
 
 TEST (Widgets, KnobDoubleClickReturnsToTheParameterDefault)
