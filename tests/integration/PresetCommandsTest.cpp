@@ -26,7 +26,7 @@ struct PresetCommandsTest : UserFoldersFixture
         return file;
     }
 
-    juce::String status() { return root().toastSecondsLeft > 0.0 ? root().toastText : juce::String(); }
+    juce::String status() { return shownStatus (root()); }
 
     EditorHarness h;
 };

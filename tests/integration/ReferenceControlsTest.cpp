@@ -36,7 +36,7 @@ struct ReferenceControlsTest : UserFoldersFixture
     }
 
     ui::QuorvaneUI& root() { return h.root(); }
-    juce::String status() { return root().toastSecondsLeft > 0.0 ? root().toastText : juce::String(); }
+    juce::String status() { return shownStatus (root()); }
 
     // n samples of a 1 kHz sine in both main channels and another in the sidechain.
     void play (int n, float mainAmplitude, float sidechainAmplitude)

@@ -9,7 +9,7 @@ struct SettingsOverlayTest : UserFoldersFixture
 {
     ui::QuorvaneUI& root() { return h->root(); }
     juce::ValueTree& state() { return h->processor.getValueTreeState().state; }
-    juce::String status() { return root().toastSecondsLeft > 0.0 ? root().toastText : juce::String(); }
+    juce::String status() { return shownStatus (root()); }
 
     // A new editor on the same processor, as when the host window is closed and opened again.
     void reopenEditor()

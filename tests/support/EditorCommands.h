@@ -17,6 +17,12 @@ inline void click (juce::Button& button)
     pumpMessages (20);
 }
 
+// The status message the editor shows now; empty when none is shown.
+inline juce::String shownStatus (const ui::QuorvaneUI& root)
+{
+    return root.toastSecondsLeft > 0.0 ? root.toastText : juce::String();
+}
+
 // One item of a popup menu, with its submenu's items.
 struct MenuEntry
 {
