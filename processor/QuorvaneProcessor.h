@@ -88,8 +88,8 @@ public:
     static juce::File settingsFile();
     static juce::File presetFolder();
     void loadSettings();
-    void saveSettings();
-    void resetSettings();
+    bool saveSettings();  // false when the settings file could not be written
+    bool resetSettings(); // false when an existing settings file could not be removed
     bool saveUserPreset (const juce::File& file);
     bool loadUserPreset (const juce::File& file);
 

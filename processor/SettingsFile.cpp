@@ -62,7 +62,7 @@ void QuorvaneProcessor::loadSettings()
     }
 }
 
-void QuorvaneProcessor::saveSettings()
+bool QuorvaneProcessor::saveSettings()
 {
     juce::XmlElement xml ("QuorvaneSettings");
     xml.setAttribute (qualityId, (int) rawParameterValue (qualityId));
@@ -72,12 +72,12 @@ void QuorvaneProcessor::saveSettings()
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
-    xml.writeTo (file);
+    return xml.writeTo (file);
 }
 
-void QuorvaneProcessor::resetSettings()
+bool QuorvaneProcessor::resetSettings()
 {
-    settingsFile().deleteFile();
+    const bool removed = settingsFile().deleteFile();
     setParameterPlain (qualityId, 1.0f);
 
     // The built-in display defaults, in this order; the editor's tab is left alone.
@@ -88,4 +88,5 @@ void QuorvaneProcessor::resetSettings()
 
     for (const auto& [key, value] : defaults)
         valueTreeState.state.setProperty (key, value, nullptr);
+    return removed;
 }

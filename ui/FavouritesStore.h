@@ -2,20 +2,52 @@
 
 #include <juce_core/juce_core.h>
 
-// The user's favourite presets, shared by every instance through "favorites.txt"
-// (frame only: no favourites are stored yet).
+// The user's favourite presets and the favourites-only browsing mode, kept in "favorites.txt" beside the
+// settings file and shared by every instance of the plug-in (and anyone editing the file by hand).
+//
+// The file is UTF-8 text, one line per entry, every line ended by CR LF: "#onlyFavs=1" first while the
+// mode is on, then one key per line, "factory:" or "user:" followed by the preset's trimmed name.
+// Reading trims every line, ignores empty lines and other lines starting with "#", and drops duplicates.
+//
+// Another instance may change the file at any time. Queries re-read it when its modification time or
+// size differs from what this store last saw; changes always re-read it first, so a change made
+// elsewhere a moment ago (within the file system's time resolution) is kept, not overwritten.
 class FavouritesStore
 {
 public:
+    // The file lies in the user's application-data folder / "Tillmoss Audio" / folderName.
     explicit FavouritesStore (const juce::String& folderName);
 
+    // Reads the file; a missing or unreadable file gives no keys and the mode off.
     void load();
-    void save();
+
+    // Writes keys and mode over the whole file, creating its folder when missing. False when the file
+    // could not be written.
+    bool save();
+
+    // Re-reads the file when it changed since the last load or save.
+    void refreshIfChanged();
+
     bool isFavourite (const juce::String& name, bool isUser);
+
+    // Adds or removes the preset and saves; returns whether the preset is now a favourite. A name that
+    // cannot be stored as one line (see keyFor) is never a favourite and leaves the file alone.
     bool toggle (const juce::String& name, bool isUser);
+
+    // Inverts the favourites-only mode and saves.
+    void toggleFavouritesOnly();
+
+    // The key of a preset, or an empty string for a name holding a line break: such a name would split
+    // into two lines of the file (one of which could even read as the mode line).
+    static juce::String keyFor (const juce::String& name, bool isUser);
 
     juce::File file;
     juce::StringArray keys;
     bool favouritesOnly = false;
     juce::Time lastFileTime;
+    juce::int64 lastFileSize = 0;
+    bool lastSaveFailed = false; // the latest save could not write the file
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavouritesStore)
 };

@@ -71,9 +71,24 @@ public:
     // Header commands (PresetCommands.cpp).
     std::pair<juce::String, bool> currentPresetName() const;
     void stepPreset (int delta);
+
+    // The preset menu and the user preset files it lists; a user item's result is 10001 + the file's
+    // index in userFiles.
+    struct PresetMenu
+    {
+        juce::PopupMenu menu;
+        juce::Array<juce::File> userFiles;
+    };
+    PresetMenu buildPresetMenu();
     void showPresetMenu();
-    void presetMenuResult (int result);
+    void presetMenuResult (int result, const juce::Array<juce::File>& shownFiles);
+    static juce::Array<juce::File> userPresetFiles(); // the preset folder's presets, sorted by name
+    void presetFileChosen (const juce::File&);         // the load chooser's result
+    bool loadUserPresetFile (const juce::File&);
+    void openPresetFolder();
     void showSaveDialog();
+    bool savePresetNamed (const juce::String& typedName); // the SAVE dialog's confirmed name
+    void switchSlot (int slot);
     void previousPresetClicked();
     void nextPresetClicked();
     void presetNameClicked();
@@ -99,6 +114,9 @@ public:
     void layoutOverlays();
     void paintSettingsOverlay (juce::Graphics&);
     void paintHelpOverlay (juce::Graphics&);
+    void saveDefaultClicked();
+    juce::String settingsInfoText() const; // the settings overlay's information text
+    void factorySettingsClicked();
 
     // A component that draws through a callback: the settings and help overlays.
     class Overlay : public juce::Component
@@ -173,6 +191,9 @@ public:
         openPresetFolderButton { "OPEN PRESET FOLDER" }, settingsCloseButton { "CLOSE" },
         helpCloseButton { "CLOSE" };
 
+    // Shows a folder in the desktop's file manager (replaced in tests, which must not start one).
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
+
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> qualityAttachment;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
@@ -198,4 +219,9 @@ private:
 
 // The reference name shown on the EQ panel: the state property "matchRefName", empty when absent.
 juce::String referenceName (QuorvaneProcessor&);
+
+// The file name SAVE gives a typed preset name: trimmed, without control characters, path separators,
+// characters other systems refuse or leading dots, and short enough for any file system; empty when
+// nothing usable is left.
+juce::String presetNameFromTyped (const juce::String& typed);
 } // namespace ui

@@ -14,16 +14,24 @@ void writePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+// The folder named by QUORVANE_SCREENSHOT_DIR, created when missing; none when the variable is unset.
+juce::File screenshotFolder()
+{
+    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == 0)
+        return {};
+    const juce::File folder (juce::String::fromUTF8 (dir));
+    folder.createDirectory();
+    return folder;
+}
 } // namespace
 
 TEST (EditorScreenshots, RendersEveryTab)
 {
-    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == 0)
+    const auto folder = screenshotFolder();
+    if (folder == juce::File())
         GTEST_SKIP() << "QUORVANE_SCREENSHOT_DIR not set";
-
-    const juce::File folder (juce::String::fromUTF8 (dir));
-    folder.createDirectory();
     const char* names[] = { "eq", "harmonics", "transient", "saturation", "width", "delay", "reverb", "resonance", "motion" };
 
     {
@@ -44,4 +52,23 @@ TEST (EditorScreenshots, RendersEveryTab)
         h.editor->setSize (1770, 1080);
         writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()), folder.getChildFile ("program-many-bands-1.5x.png"));
     }
+}
+
+TEST (EditorScreenshots, RendersTheSettingsAndHelpOverlays)
+{
+    const auto folder = screenshotFolder();
+    if (folder == juce::File())
+        GTEST_SKIP() << "QUORVANE_SCREENSHOT_DIR not set";
+
+    EditorHarness h;
+    h.root().selectTab (0);
+    for (auto* overlay : { &h.root().settingsOverlay, &h.root().helpOverlay })
+    {
+        h.root().settingsOverlay.setVisible (overlay == &h.root().settingsOverlay);
+        h.root().helpOverlay.setVisible (overlay == &h.root().helpOverlay);
+        writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()),
+                  folder.getChildFile (overlay == &h.root().settingsOverlay ? "overlay-settings.png" : "overlay-help.png"));
+    }
+    h.root().showStatus ("Saved: new QUORVANE instances start with these settings", 2.5);
+    writePng (h.editor->createComponentSnapshot (h.editor->getLocalBounds()), folder.getChildFile ("overlay-help-status.png"));
 }
