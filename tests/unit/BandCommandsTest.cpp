@@ -234,7 +234,9 @@ TEST_F (BandCommands, DuplicateCopiesEverythingAThirdOfAnOctaveUpAndTurnsTheCopy
     for (const auto& suffix : bandParamSuffixes)
     {
         if (suffix != "freq")
+        {
             EXPECT_EQ (v (1, suffix.toRawUTF8()), v (3, suffix.toRawUTF8())) << suffix;
+        }
     }
     EXPECT_NEAR (v (1, "freq"), 1260.0f, 0.01f);
     EXPECT_FALSE (p.hasCustomSteps[1].load());
