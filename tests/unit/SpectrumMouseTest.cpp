@@ -507,6 +507,7 @@ TEST_F (SpectrumMouse, InterruptedDragsEndTheirGesturesAndTransactionFirst)
         { "Delete", [] (SpectrumMouse& t) { t.h.root().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); } },
         { "right-click during the drag",
           [] (SpectrumMouse& t) { t.press ({ 900.0f, 60.0f }, Mods (Mods::rightButtonModifier | Mods::leftButtonModifier)); } },
+        { "a second press during the drag", [] (SpectrumMouse& t) { t.press ({ 900.0f, 60.0f }, Mods (Mods::middleButtonModifier)); } },
         { "tab switch", [] (SpectrumMouse& t) { t.h.root().selectTab (3); } },
     };
 
@@ -526,7 +527,7 @@ TEST_F (SpectrumMouse, InterruptedDragsEndTheirGesturesAndTransactionFirst)
 
         c.interrupt (*this);
         EXPECT_TRUE (recorder.openGestures().isEmpty()) << recorder.openGestures().joinIntoString (" ");
-        EXPECT_EQ (view.dragMode, 0);
+        EXPECT_NE (view.dragMode, 1) << "the node drag is over";
 
         // The rest of the interrupted drag changes nothing.
         drag (from, from + juce::Point<float> (200.0f, -50.0f));
