@@ -458,6 +458,13 @@ void NodePanel::paint (juce::Graphics& g)
     }
 }
 
+juce::String NodePanel::harmonicLevelText (float rms)
+{
+    if (! (rms > 1e-6f))
+        return "-";
+    return juce::String (20.0f * std::log10 (juce::jmax (rms, 1e-9f)), 1) + " dB";
+}
+
 bool NodePanel::isSilentEffectBand() const
 {
     // Only the first four Delay (Reverb) bands that are on, in band order, are heard.
@@ -490,9 +497,7 @@ void NodePanel::paintReadouts (juce::Graphics& g, juce::Colour)
         case BandKind::harmonics:
         case BandKind::saturation:
         {
-            const float level = meters.harmonicRms[band].load();
-            const auto text = level > 1e-6f ? juce::String (20.0f * std::log10 (juce::jmax (level, 1e-9f)), 1) + " dB" : juce::String ("-");
-            g.drawText (text, 588, 20, 100, 20, juce::Justification::centredLeft, true);
+            g.drawText (harmonicLevelText (meters.harmonicRms[band].load()), 588, 20, 100, 20, juce::Justification::centredLeft, true);
             break;
         }
         case BandKind::width:
@@ -529,35 +534,37 @@ void NodePanel::paintTransientMeters (juce::Graphics& g, juce::Colour c)
         remaining -= got;
         return got;
     };
-    const juce::Colour track (0xff0a0d12);
     g.setFont (plainFont (juce::Font::plain, 10.5f));
 
-    const float t1 = take (14.0f);
-    g.setColour (juce::Colour (palette::mutedGrey));
-    g.drawText ("attack detected", juce::Rectangle<float> (x, y, w, t1), juce::Justification::centredLeft, false);
-    y += t1;
+    // A caption row, then an empty bar track under it.
+    const auto captionedTrack = [&] (const juce::String& caption)
+    {
+        const float textHeight = take (14.0f);
+        g.setColour (juce::Colour (palette::mutedGrey));
+        g.drawText (caption, juce::Rectangle<float> (x, y, w, textHeight), juce::Justification::centredLeft, false);
+        y += textHeight;
+        const juce::Rectangle<float> bar (x, y, w, take (10.0f));
+        y += bar.getHeight();
+        g.setColour (juce::Colour (0xff0a0d12));
+        g.fillRoundedRectangle (bar, 3.0f);
+        return bar;
+    };
 
-    const float b1 = take (10.0f);
-    g.setColour (track);
-    g.fillRoundedRectangle (x, y, w, b1, 3.0f);
+    const auto attackBar = captionedTrack ("attack detected");
     g.setColour (c);
-    g.fillRoundedRectangle (x, y, juce::jmax (juce::jlimit (0.0f, 1.0f, a) * w, 0.0f), b1, 3.0f);
-    y += b1 + take (8.0f);
+    g.fillRoundedRectangle (attackBar.withWidth (juce::jmax (juce::jlimit (0.0f, 1.0f, a) * w, 0.0f)), 3.0f);
+    y += take (8.0f);
 
-    const float t2 = take (14.0f);
-    g.setColour (juce::Colour (palette::mutedGrey));
-    g.drawText ("applied", juce::Rectangle<float> (x, y, w, t2), juce::Justification::centredLeft, false);
-    y += t2;
-
-    const float b2 = take (10.0f);
-    g.setColour (track);
-    g.fillRoundedRectangle (x, y, w, b2, 3.0f);
+    // The applied gain grows from the middle: right for a boost, left for a cut.
+    const auto appliedBar = captionedTrack ("applied");
     const float v = juce::jlimit (-1.0f, 1.0f, gain / 12.0f);
     const float centre = x + w / 2.0f;
     g.setColour (c.withRotatedHue (v < 0.0f ? 0.08f : 0.0f));
-    g.fillRoundedRectangle (juce::jmin (centre + v * w / 2.0f, centre), y, std::abs (v) * w / 2.0f, b2, 3.0f);
+    g.fillRoundedRectangle (juce::jmin (centre + v * w / 2.0f, centre), appliedBar.getY(), std::abs (v) * w / 2.0f,
+                            appliedBar.getHeight(), 3.0f);
 
     g.setColour (juce::Colour (palette::cream));
-    g.drawText (formatDb (gain), juce::Rectangle<float> (x, y - 14.0f, w, 14.0f), juce::Justification::centredRight, true);
+    g.drawText (formatDb (gain), juce::Rectangle<float> (x, appliedBar.getY() - 14.0f, w, 14.0f),
+                juce::Justification::centredRight, true);
 }
 } // namespace ui

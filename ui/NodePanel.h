@@ -34,6 +34,9 @@ public:
     // A Delay or Reverb band that the engine does not play: off, or on after four of its kind.
     bool isSilentEffectBand() const;
 
+    // The generated level of a Harmonics or Saturation band: "-20.0 dB", or "-" when silent.
+    static juce::String harmonicLevelText (float rms);
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -24,6 +24,21 @@ TEST (BandCardScreenshots, RendersTheCardOfEveryKind)
         if (kind == 0)
             h.processor.setParameterPlain (bandParamId (band, "type"), 3.0f); // a cut shows the slope
         view.selectBand (band);
+
+        // Some drum-like audio so that the live readouts show something.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const float envelope = std::exp (-(float) ((block * 512 + i) % 6000) / 600.0f);
+                buffer.setSample (0, i, 0.5f * envelope * (random.nextFloat() * 2.0f - 1.0f));
+                buffer.setSample (1, i, buffer.getSample (0, i));
+            }
+            h.processor.processBlock (buffer, midi);
+        }
         h.root().tick (0.06);
         const auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds());
         const auto file = folder.getChildFile ("card-" + juce::String (kind) + "-" + ui::bandKindName (kind).toLowerCase() + ".png");

@@ -374,4 +374,8 @@ TEST (BandValueTexts, DbAndKindTexts)
     };
     for (const auto& [kind, value, text] : cases)
         EXPECT_EQ (ui::formatKindValue (kind, value), juce::String (text)) << kind << " " << value;
+
+    EXPECT_EQ (ui::NodePanel::harmonicLevelText (0.0f), "-");
+    EXPECT_EQ (ui::NodePanel::harmonicLevelText (1e-7f), "-");
+    EXPECT_EQ (ui::NodePanel::harmonicLevelText (0.1f), "-20.0 dB");
 }
