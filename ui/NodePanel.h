@@ -1,7 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/Knob.h"
+#include "ui/Pill.h"
+#include "ui/Segmented.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
 #include <functional>
 
 class QuorvaneProcessor;
@@ -10,14 +15,30 @@ namespace ui
 {
 class Look;
 
-// The band card: every control of the one selected band (placeholder until the card is built).
+// The band card: every control of the one selected band, shown over the bottom of the display. It owns
+// no band state: each control is attached to, or writes, that band's parameters. setBand re-attaches
+// everything to another band and shows only the controls of its kind; updateDynamicControls follows
+// what changes elsewhere (type, audition, transient mode) on the root's refresh.
 class NodePanel : public juce::Component
 {
 public:
     NodePanel (QuorvaneProcessor&, Look&);
+    ~NodePanel() override;
 
     void setBand (int newBand);
     void updateDynamicControls();
+
+    // Ends a knob drag in progress, closing its parameter gesture.
+    void cancelDrag();
+
+    // A Delay or Reverb band that the engine does not play: off, or on after four of its kind.
+    bool isSilentEffectBand() const;
+
+    // The generated level of a Harmonics or Saturation band: "-20.0 dB", or "-" when silent.
+    static juce::String harmonicLevelText (float rms);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
     std::function<void()> onDelete;
     std::function<void()> onClose;
@@ -26,7 +47,37 @@ public:
     int band = -1;
     int kind = 0;
 
+    Pill soloPill { "SOLO", false }, extScPill { "EXT SC", false }, bypassPill { "BYPASS", false };
+    juce::TextButton deleteButton { "DELETE" }, closeButton { juce::CharPointer_UTF8 ("\xc3\x97") };
+    juce::ComboBox typeBox, slopeBox, placeBox, followBox;
+    Knob freqKnob, gainKnob, qKnob, sustainKnob, rangeKnob, thresholdKnob, attackKnob, releaseKnob,
+        attackTimeKnob, decayKnob, haasKnob, feedbackKnob, sizeKnob, dampKnob, preDelayKnob;
+    Pill pingPongPill { "PING-PONG", false };
+    juce::ComboBox delayTimeBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayTimeAttachment;
+    Segmented targetSelector { { "ALL", "ATTACK", "SUSTAIN" } };
+    Segmented characterSelector { { "TUBE", "TAPE", "ANLG", "DIGI", "EVEN", "ODD" } };
+    Segmented flavourSelector { { "WARM", "EVEN", "ODD", "OCTAVE", "RICH" } };
+    Segmented regionSelector { { "BELL", "LOW", "HIGH" } };
+    Segmented transientModeSelector { { "SHAPE", "PUNCH" } };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, slopeAttachment,
+        placeAttachment, followAttachment;
+    juce::Rectangle<int> meterArea;
+
 private:
+    // Every knob with its parameter suffix, in one table for attaching, cancelling and listing.
+    struct KnobBinding
+    {
+        Knob* knob;
+        const char* suffix;
+    };
+    std::array<KnobBinding, 15> knobBindings();
+
+    void pickRegion (int segment);
+    void pickTransientMode (int mode);
+    void paintReadouts (juce::Graphics&, juce::Colour accent);
+    void paintTransientMeters (juce::Graphics&, juce::Colour accent);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodePanel)
 };
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/SpectrumView.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/BandCommands.h"
 #include "ui/Palette.h"
 
 namespace ui
@@ -10,6 +11,14 @@ SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
 {
     addChildComponent (nodePanel);
     addChildComponent (motionPanel);
+    nodePanel.onDelete = [this] { deleteBand (selectedBand); };
+    nodePanel.onClose = [this]
+    {
+        closeBandPanels();
+        repaint();
+    };
+    motionPanel.onClose = nodePanel.onClose;
+    setWantsKeyboardFocus (false);
 }
 
 SpectrumView::~SpectrumView()
@@ -20,6 +29,14 @@ SpectrumView::~SpectrumView()
 void SpectrumView::setTab (int newTab)
 {
     tab = juce::jlimit (0, numTabs - 1, newTab);
+    hoverBand = -1;
+    labelBand = -1;
+    if (selectedBand < 0)
+        selectBand (-1);
+    else if (isBandShownOnTab (processor, selectedBand, tab))
+        selectBand (selectedBand);
+    else
+        closeBandPanels();
     repaint();
 }
 
@@ -28,9 +45,41 @@ void SpectrumView::tick (double) {}
 void SpectrumView::selectBand (int band)
 {
     selectedBand = band;
-    multiSelection.clearQuick();
-    if (band >= 0)
+    multiSelection.clear();
+    if (band < 0)
+    {
+        clearAuditionedBand (processor);
+        nodePanel.setVisible (false);
+        motionPanel.setVisible (false);
+    }
+    else
+    {
         multiSelection.add (band);
+        const bool kindTab = tab < resonanceTab;
+        if (kindTab)
+            nodePanel.setBand (band);
+        else if (tab == motionTab)
+            motionPanel.setBand (band);
+        nodePanel.setVisible (kindTab);
+        motionPanel.setVisible (tab == motionTab);
+    }
+    if (onSelect)
+        onSelect (band);
+    repaint();
+}
+
+void SpectrumView::setSelection (const juce::Array<int>& bands)
+{
+    if (bands.isEmpty())
+    {
+        closeBandPanels();
+        repaint();
+        return;
+    }
+    selectBand (bands.getFirst());
+    multiSelection = bands;
+    if (bands.size() > 1 && onStatus)
+        onStatus (bandsSelectedText (bands.size()));
     repaint();
 }
 
@@ -44,21 +93,15 @@ void SpectrumView::closeBandPanels()
     motionPanel.setVisible (false);
     if (onSelect)
         onSelect (-1);
-}
-
-void SpectrumView::deleteSelectedBands() {}
-
-void SpectrumView::selectAll() {}
-
-void SpectrumView::cancelDrag()
-{
-    dragBand = -1;
-    dragMode = 0;
+    repaint();
 }
 
 void SpectrumView::resized()
 {
-    plotArea = getLocalBounds().toFloat();
+    plotArea = getLocalBounds().toFloat().withTrimmedBottom (18.0f);
+    const int cardY = (int) plotArea.getBottom() - 137;
+    nodePanel.setBounds ((getWidth() - 820) / 2, cardY, 820, 138);
+    motionPanel.setBounds (nodePanel.getBounds());
 }
 
 void SpectrumView::paint (juce::Graphics& g)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QuorvaneProcessor;
+namespace juce { class RangedAudioParameter; }
 
 namespace ui
 {
@@ -52,7 +53,55 @@ public:
     int tab = 0;
     juce::Array<int> multiSelection;
 
+    //==============================================================================
+    // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
+    // The frame's coordinate maps and node positions come from SpectrumMaps.h.
+
+    // Selection of several bands: the first gets the card, all of them move and delete together.
+    void setSelection (const juce::Array<int>& bands);
+
+    int addBand (int kind, juce::Point<float> point); // kind -1: the tab's kind; -1 when none is free
+    void deleteBand (int band);
+    int duplicateBand (int source);
+    void changeBandKind (int band, int kind);
+    void showAddMenu (juce::Point<float> point);
+    void addMenuResult (int result, juce::Point<float> point);
+    juce::PopupMenu createAddMenu() const;
+    juce::PopupMenu createNodeMenu (int band) const;
+    void nodeMenuResult (int result, int band);
+
+    int nodeAt (juce::Point<float> point) const;
+    int sustainAt (juce::Point<float> point) const;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // Shows a popup menu and hands its result on; by default juce::PopupMenu::showMenuAsync.
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> launchMenu;
+
+    float dragStartValue = 0.0f;
+    juce::Point<float> dragStart;
+    double lastAddTime = 0.0;
+    int lastAddedBand = -1;
+    juce::Point<float> lastAddPoint;
+    juce::Rectangle<float> lasso;
+    float dragStartValues[72] {};
+
 private:
+    void openMenu (const juce::PopupMenu&, std::function<void (int)> onResult);
+    void beginDragGesture (const juce::String& parameterId);
+    void endDragGestures();
+    void moveNodes (const juce::MouseEvent&, float ddB);
+
+    juce::Array<int> dragBands;                             // the bands a node drag moves
+    juce::Array<juce::RangedAudioParameter*> dragGestures;  // parameters whose gesture the drag opened
+    //==============================================================================
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };
 } // namespace ui
