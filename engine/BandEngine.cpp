@@ -89,6 +89,11 @@ void BandEngine::reset()
         channel[0] = channel[1] = 0.0f;
     autoGainPower[0] = autoGainPower[1] = 0.0f;
     autoGainFactor = 1.0f;
+    outputGainRamp.setCurrentAndTargetValue (1.0f);
+    internalPpq = 0.0;
+    sidechainPeak = 0.0f;
+    layerRmsState = 0.0f;
+    resonanceCleared = false;
 
     std::fill (haasLines.begin(), haasLines.end(), 0.0f);
     for (auto* bank : { &delayLines, &preDelayLines })
@@ -103,6 +108,10 @@ void BandEngine::reset()
         delaySlotBand[unit] = -1;
         reverbSlotBand[unit] = -1;
         reverbs[unit].reset();
+        // Back to the parameters of a new reverb, unsmoothed (same rate: nothing is reallocated).
+        reverbParams[unit] = juce::Reverb::Parameters();
+        reverbs[unit].setParameters (reverbParams[unit]);
+        reverbs[unit].setSampleRate (sampleRate);
     }
 }
 

@@ -116,6 +116,7 @@ private:
     float fundamentalGainTable[6][64] {};
     PitchTracker pitchTracker;
     ResonanceSuppressor resonance;
+    bool resonanceCleared = false;       // the suppressor was cleared since it last ran
     juce::AudioBuffer<float> dryCopy, layerBus, harmonicInPhase, harmonicEnvelope, generatorControl;
     std::vector<float> harmonicRamp, pitchFeed, inputFeed, layerFeed;
 

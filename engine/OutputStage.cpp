@@ -20,19 +20,20 @@ void BandEngine::runResonanceSuppressor (const PieceContext& piece, const Engine
         float* channels[2] = { piece.channels[0], piece.channels[1] };
         resonance.process (channels, piece.numChannels, piece.numSamples, params, meters.resoReduction,
                            meters.resoActivity);
+        resonanceCleared = false;
         return;
     }
 
-    // Off: the main signal passes undelayed and the suppressor's readouts fall to 0.
-    if (meters.resoActivity.load() == 0.0f && resonance.resoLift[0].load() < 0.0f)
+    // Off: the main signal passes undelayed. Once after it switches off, the suppressor forgets what its
+    // rings hold, so switching it on again never replays old audio, and its readouts fall to 0.
+    if (resonanceCleared)
         return;
 
-    for (int bin = 0; bin < resoDisplayBins; ++bin)
-    {
-        meters.resoReduction[bin].store (0.0f);
-        resonance.resoLift[bin].store (0.0f);
-    }
+    resonance.reset();
+    for (auto& reduction : meters.resoReduction)
+        reduction.store (0.0f);
     meters.resoActivity.store (0.0f);
+    resonanceCleared = true;
 }
 
 void BandEngine::processOutput (const PieceContext& piece, const EngineSettings& settings)
