@@ -104,6 +104,7 @@ void BandEngine::reset()
     {
         delayWritePos[unit] = 0;
         delaySamples[unit] = 0.0f;
+        delayWrittenSinceChange[unit] = 0;
         preDelayWritePos[unit] = 0;
         delaySlotBand[unit] = -1;
         reverbSlotBand[unit] = -1;
