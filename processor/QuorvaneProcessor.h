@@ -97,6 +97,8 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const BandEngine& getEngine() const noexcept { return engine; }
+    // The settings the last block handed to the engine (written by the audio thread).
+    const EngineSettings& getLastEngineSettings() const noexcept { return engineSettings; }
     const AnalyserFifo& getInputFifo() const noexcept { return inputFifo; }
     const AnalyserFifo& getOutputFifo() const noexcept { return outputFifo; }
     const AnalyserFifo& getSidechainFifo() const noexcept { return sidechainFifo; }
