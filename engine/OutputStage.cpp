@@ -1,6 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/LevelDb.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +56,8 @@ void BandEngine::processOutput (const PieceContext& piece, const EngineSettings&
     }
 
     const bool autoGain = settings.autoGain && audition < 0;
-    const float powerCoef = (float) (1.0 - std::exp (-1.0 / (1.5 * sampleRate)));
-    const float gainCoef = (float) (1.0 - std::exp (-1.0 / (0.4 * sampleRate)));
+    const float powerCoef = onePoleStep (1.5, sampleRate);
+    const float gainCoef = onePoleStep (0.4, sampleRate);
 
     const float* dryIn[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
     const float* layerIn[2] = { layerBus.getReadPointer (0), layerBus.getReadPointer (1) };
