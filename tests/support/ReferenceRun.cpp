@@ -2,6 +2,7 @@
 
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "support/EngineHarness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,12 +75,7 @@ std::vector<float> makeKey (double rate, int numSamples)
 
 BandSettings& on (EngineSettings& s, int b, int kind, float freq, float gain)
 {
-    auto& band = s.bands[b];
-    band.on = true;
-    band.kind = kind;
-    band.freq = freq;
-    band.gain = gain;
-    return band;
+    return switchBandOn (s, b, kind, freq, gain);
 }
 
 std::vector<Scenario> scenarios()

@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -171,12 +172,7 @@ EngineSettings everyStage()
 {
     EngineSettings s;
     auto band = [&s] (int b, int kind, float freq, float gain) -> BandSettings& {
-        auto& x = s.bands[b];
-        x.on = true;
-        x.kind = kind;
-        x.freq = freq;
-        x.gain = gain;
-        return x;
+        return testing_support::switchBandOn (s, b, kind, freq, gain);
     };
     auto& keyed = band (0, 0, 120.0f, 2.0f);
     keyed.sc = true;
