@@ -1,6 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/LevelDb.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,6 @@
 
 namespace
 {
-// Per-sample one-pole coefficient for a time in seconds; a time of 0 follows at once.
-float envelopeCoef (float seconds, double sr) noexcept
-{
-    return seconds > 0.0f ? std::exp (-1.0f / (seconds * (float) sr)) : 0.0f;
-}
-
 // Attack/release envelope follower.
 struct Follower
 {
@@ -28,15 +22,6 @@ struct Follower
 };
 
 
-float targetWeight (int target, float attack) noexcept
-{
-    switch (target)
-    {
-        case BandTarget::attack:  return attack;
-        case BandTarget::sustain: return 1.0f - attack;
-        default:            return 1.0f;
-    }
-}
 } // namespace
 
 bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings)
@@ -102,21 +87,13 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     const float* srcR = (keyed ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + slice.start;
 
     const SvfSection detector = regionSection (set.type, slice.liveFreq, st.smoothedQ, 0.5f, sampleRate);
-    const Follower level { envelopeCoef (set.att * 0.001f, sampleRate), envelopeCoef (set.rel * 0.001f, sampleRate) };
-    const Follower fast { envelopeCoef (0.0003f, sampleRate), envelopeCoef (0.025f, sampleRate) };
-    const Follower slow { envelopeCoef (0.012f, sampleRate), envelopeCoef (0.18f, sampleRate) };
+    const Follower level { onePolePole (set.att * 0.001f, sampleRate), onePolePole (set.rel * 0.001f, sampleRate) };
+    const Follower fast { onePolePole (0.0003f, sampleRate), onePolePole (0.025f, sampleRate) };
+    const Follower slow { onePolePole (0.012f, sampleRate), onePolePole (0.18f, sampleRate) };
 
     for (int i = 0; i < m; ++i)
     {
-        float x;
-        switch (set.place)
-        {
-            case BandPlace::side:  x = (srcL[i] - srcR[i]) * 0.5f; break;
-            case BandPlace::left:  x = srcL[i]; break;
-            case BandPlace::right: x = srcR[i]; break;
-            default:         x = (srcL[i] + srcR[i]) * 0.5f; break;
-        }
-
+        const float x = placeInput (set.place, srcL[i], srcR[i]);
         const float e = std::abs (svfSectionStep (detector, x, st.detectorState[0], st.detectorState[1]));
         level.step (st.detectorEnvelope, e);
         fast.step (st.fastEnvelope, e);
@@ -124,8 +101,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     }
 
     const float detectorLevel = levelDb (st.detectorEnvelope);
-    const float attackTarget = juce::jlimit (0.0f, 1.0f,
-                                             (levelDb (st.fastEnvelope) - levelDb (st.slowEnvelope) - 1.0f) / 6.0f);
+    const float attackTarget = transientLevel (st.fastEnvelope, st.slowEnvelope);
     const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
     const float r = attackMs > 0.0f ? std::exp (-(float) m / (attackMs * 0.001f * sr)) : 0.0f;
     st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);

@@ -89,6 +89,11 @@ void BandEngine::reset()
         channel[0] = channel[1] = 0.0f;
     autoGainPower[0] = autoGainPower[1] = 0.0f;
     autoGainFactor = 1.0f;
+    outputGainRamp.setCurrentAndTargetValue (1.0f);
+    internalPpq = 0.0;
+    sidechainPeak = 0.0f;
+    layerRmsState = 0.0f;
+    resonanceCleared = false;
 
     std::fill (haasLines.begin(), haasLines.end(), 0.0f);
     for (auto* bank : { &delayLines, &preDelayLines })
@@ -99,10 +104,15 @@ void BandEngine::reset()
     {
         delayWritePos[unit] = 0;
         delaySamples[unit] = 0.0f;
+        delayWrittenSinceChange[unit] = 0;
         preDelayWritePos[unit] = 0;
         delaySlotBand[unit] = -1;
         reverbSlotBand[unit] = -1;
         reverbs[unit].reset();
+        // Back to the parameters of a new reverb, unsmoothed (same rate: nothing is reallocated).
+        reverbParams[unit] = juce::Reverb::Parameters();
+        reverbs[unit].setParameters (reverbParams[unit]);
+        reverbs[unit].setSampleRate (sampleRate);
     }
 }
 

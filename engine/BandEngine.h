@@ -116,6 +116,7 @@ private:
     float fundamentalGainTable[6][64] {};
     PitchTracker pitchTracker;
     ResonanceSuppressor resonance;
+    bool resonanceCleared = false;       // the suppressor was cleared since it last ran
     juce::AudioBuffer<float> dryCopy, layerBus, harmonicInPhase, harmonicEnvelope, generatorControl;
     std::vector<float> harmonicRamp, pitchFeed, inputFeed, layerFeed;
 
@@ -140,6 +141,7 @@ private:
     int32_t delayWritePos[4] {};
     int32_t delaySlotBand[4] { -1, -1, -1, -1 };
     float delaySamples[4] {};
+    int32_t delayWrittenSinceChange[4] {};   // line positions written since the unit changed hands
     juce::Reverb reverbs[4];
     juce::Reverb::Parameters reverbParams[4];
     LineBank preDelayLines;

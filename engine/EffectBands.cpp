@@ -68,11 +68,11 @@ void assignUnits (const EngineSettings& settings, int kind, int32_t (&slotBand)[
 
 void BandEngine::assignEffectUnits (PieceContext& piece, const EngineSettings& settings)
 {
-    // A unit that changes hands starts silent: no tail of the old band moves to the new one.
+    // A unit that changes hands starts silent: no tail of the old band moves to the new one. Its seconds of
+    // line are not cleared at once; what was written before the change simply reads as silence.
     assignUnits (settings, BandKind::delay, delaySlotBand, piece.delayUnitOfBand, [this] (int unit)
     {
-        std::fill (delayLines[2 * unit].begin(), delayLines[2 * unit].end(), 0.0f);
-        std::fill (delayLines[2 * unit + 1].begin(), delayLines[2 * unit + 1].end(), 0.0f);
+        delayWrittenSinceChange[unit] = 0;
         delaySamples[unit] = 0.0f;
     });
 
@@ -166,6 +166,14 @@ void BandEngine::processDelayStage (const PieceContext& piece, const BandSlice& 
     float& zL = st.delayDampState[0];
     float& zR = st.delayDampState[1];
     int write = delayWritePos[unit];
+    int32_t& written = delayWrittenSinceChange[unit];
+
+    // Whether line position `index` was written since the unit changed hands: the last `written` positions
+    // before `write` were (the position at `write` itself only once the whole line was).
+    auto current = [&write, &written, dl] (int index) noexcept {
+        const int age = write - index;
+        return (age > 0 ? age : age + dl) <= written;
+    };
 
     for (int i = 0; i < slice.length; ++i)
     {
@@ -178,8 +186,13 @@ void BandEngine::processDelayStage (const PieceContext& piece, const BandSlice& 
         const int i0 = (int) p;
         const int i1 = i0 + 1 < dl ? i0 + 1 : 0;
         const float frac = (float) (p - i0);
-        const float dL = lineL[i0] + (lineL[i1] - lineL[i0]) * frac;
-        const float dR = lineR[i0] + (lineR[i1] - lineR[i0]) * frac;
+        const bool whole = written >= dl;
+        const float l0 = whole || current (i0) ? lineL[i0] : 0.0f;
+        const float l1 = whole || current (i1) ? lineL[i1] : 0.0f;
+        const float r0 = whole || current (i0) ? lineR[i0] : 0.0f;
+        const float r1 = whole || current (i1) ? lineR[i1] : 0.0f;
+        const float dL = l0 + (l1 - l0) * frac;
+        const float dR = r0 + (r1 - r0) * frac;
 
         const float sL = regionStep (region, left[i], st.delaySendState[0]);
         const float sR = stereo ? regionStep (region, right[i], st.delaySendState[1]) : sL;
@@ -200,6 +213,8 @@ void BandEngine::processDelayStage (const PieceContext& piece, const BandSlice& 
         }
 
         write = write + 1 < dl ? write + 1 : 0;
+        if (! whole)
+            ++written;
 
         // The lines always take the full send; the band gain sets only what is heard.
         left[i] += sg * dL;

@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/DspMath.h"
 #include "engine/Placement.h"
 #include "engine/SaturationShapes.h"
 
@@ -41,7 +42,7 @@ void BandEngine::processHarmonicCut (const PieceContext& piece, const BandSlice&
 
         const double fk = std::min (std::max ((double) centre, 5.0), 0.4999 * sampleRate);
         const float A = std::pow (10.0f, weights[j] * gain * 0.6f * st.motionFactor / 40.0f);
-        s.g = (float) std::tan (juce::MathConstants<double>::pi * fk / sampleRate);
+        s.g = (float) std::tan (piDouble * fk / sampleRate);
         s.k = 1.0f / (q * A);
         s.m0 = 1.0f;
         s.m1 = s.k * (A * A - 1.0f);

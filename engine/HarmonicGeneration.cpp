@@ -1,5 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/DspMath.h"
 #include "engine/SaturationShapes.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@
 
 namespace
 {
-float targetWeight (int target, float attack) noexcept
-{
-    switch (target)
-    {
-        case BandTarget::attack:  return attack;
-        case BandTarget::sustain: return 1.0f - attack;
-        default:                  return 1.0f;
-    }
-}
-
 // The band's overtone amount: its gain for the generating kinds, its "harm" for the EQ shapes that have a
 // region to saturate.
 float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
@@ -102,15 +93,9 @@ void BandEngine::analyseHarmonics (PieceContext& piece, const BandSlice& slice, 
 
         for (int i = 0; i < m; ++i)
         {
-            float x;
-            switch (set.place)
-            {
-                case BandPlace::mid:   x = (dryL[i] + dryR[i]) * 0.5f; break;
-                case BandPlace::side:  x = (dryL[i] - dryR[i]) * 0.5f; break;
-                case BandPlace::right: x = dryR[i]; break;
-                case BandPlace::left:  x = dryL[i]; break;
-                default:               x = ch == 0 ? dryL[i] : dryR[i]; break;
-            }
+            // A stereo pair generates each channel on its own; every other place one signal.
+            const float x = set.place == BandPlace::stereo ? (ch == 0 ? dryL[i] : dryR[i])
+                                                           : placeInput (set.place, dryL[i], dryR[i]);
 
             const float filtered = svfSectionStep (region, x, gs.analysis[0], gs.analysis[1]);
             float in = 0.0f, quadrature = 0.0f;
@@ -213,7 +198,7 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
         const SvfSection highPass = regionSection (BandFilterType::highCut, highPassFreq, 1.0f, 0.5f, sampleRate);
         const bool lowPass = harmonicsKind || set.character == SaturationCharacter::tape;
         const float lowPassFreq = harmonicsKind ? juce::jlimit (3000.0f, 18000.0f, 7.0f * freq) : 9000.0f;
-        const float lowPassCoef = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * lowPassFreq / sr);
+        const float lowPassCoef = 1.0f - std::exp (-2.0f * pi * lowPassFreq / sr);
 
         float sumSquares = 0.0f;
         for (int ch = 0; ch < generated; ++ch)

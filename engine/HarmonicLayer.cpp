@@ -1,5 +1,5 @@
 #include "engine/BandEngine.h"
-#include "engine/LevelDb.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +22,8 @@ void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& se
     const SvfSection lowPass = regionSection (BandFilterType::lowCut, settings.layerHigh, 1.0f, 0.5f, sr);
 
     const float punch = settings.layerPunch;
-    auto coef = [sr] (double seconds) { return (float) std::exp (-1.0 / (seconds * sr)); };
-    const float fastAttack = coef (0.0005), fastRelease = coef (0.03);
-    const float slowAttack = coef (0.015), slowRelease = coef (0.2);
+    const float fastAttack = onePolePolePrecise (0.0005, sr), fastRelease = onePolePolePrecise (0.03, sr);
+    const float slowAttack = onePolePolePrecise (0.015, sr), slowRelease = onePolePolePrecise (0.2, sr);
 
     const bool widen = piece.numChannels == 2 && settings.layerWidth != 1.0f;
     const float width = settings.layerWidth;
@@ -53,7 +52,7 @@ void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& se
             const float d = std::abs (pitchFeed[(size_t) i]);
             ls.punchFast = d + (ls.punchFast - d) * (d > ls.punchFast ? fastAttack : fastRelease);
             ls.punchSlow = d + (ls.punchSlow - d) * (d > ls.punchSlow ? slowAttack : slowRelease);
-            const float t = juce::jlimit (0.0f, 1.0f, (levelDb (ls.punchFast) - levelDb (ls.punchSlow) - 1.0f) / 6.0f);
+            const float t = transientLevel (ls.punchFast, ls.punchSlow);
             ls.punchLevel += (t - ls.punchLevel) * 0.01f;
 
             const float q = ls.punchLevel;

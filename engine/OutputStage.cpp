@@ -1,6 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/LevelDb.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,19 +20,20 @@ void BandEngine::runResonanceSuppressor (const PieceContext& piece, const Engine
         float* channels[2] = { piece.channels[0], piece.channels[1] };
         resonance.process (channels, piece.numChannels, piece.numSamples, params, meters.resoReduction,
                            meters.resoActivity);
+        resonanceCleared = false;
         return;
     }
 
-    // Off: the main signal passes undelayed and the suppressor's readouts fall to 0.
-    if (meters.resoActivity.load() == 0.0f && resonance.resoLift[0].load() < 0.0f)
+    // Off: the main signal passes undelayed. Once after it switches off, the suppressor forgets what its
+    // rings hold, so switching it on again never replays old audio, and its readouts fall to 0.
+    if (resonanceCleared)
         return;
 
-    for (int bin = 0; bin < resoDisplayBins; ++bin)
-    {
-        meters.resoReduction[bin].store (0.0f);
-        resonance.resoLift[bin].store (0.0f);
-    }
+    resonance.reset();
+    for (auto& reduction : meters.resoReduction)
+        reduction.store (0.0f);
     meters.resoActivity.store (0.0f);
+    resonanceCleared = true;
 }
 
 void BandEngine::processOutput (const PieceContext& piece, const EngineSettings& settings)
@@ -55,8 +56,8 @@ void BandEngine::processOutput (const PieceContext& piece, const EngineSettings&
     }
 
     const bool autoGain = settings.autoGain && audition < 0;
-    const float powerCoef = (float) (1.0 - std::exp (-1.0 / (1.5 * sampleRate)));
-    const float gainCoef = (float) (1.0 - std::exp (-1.0 / (0.4 * sampleRate)));
+    const float powerCoef = onePoleStep (1.5, sampleRate);
+    const float gainCoef = onePoleStep (0.4, sampleRate);
 
     const float* dryIn[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
     const float* layerIn[2] = { layerBus.getReadPointer (0), layerBus.getReadPointer (1) };

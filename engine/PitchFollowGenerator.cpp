@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,10 +51,8 @@ void BandEngine::runPitchFollowGenerator (const PieceContext& piece, const Engin
 
     const int n = piece.numSamples;
     const double sr = sampleRate;
-    const float dipFall = (float) (1.0 - std::exp (-1.0 / (0.001 * sr)));
-    const float dipRise = (float) (1.0 - std::exp (-1.0 / (0.006 * sr)));
-    const float gateRise = (float) (1.0 - std::exp (-1.0 / (0.01 * sr)));
-    const float gateFall = (float) (1.0 - std::exp (-1.0 / (0.12 * sr)));
+    const float dipFall = onePoleStep (0.001, sr), dipRise = onePoleStep (0.006, sr);
+    const float gateRise = onePoleStep (0.01, sr), gateFall = onePoleStep (0.12, sr);
 
     float* dips = generatorControl.getWritePointer (0);
     float* gates = generatorControl.getWritePointer (1);

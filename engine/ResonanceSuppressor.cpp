@@ -1,11 +1,11 @@
 #include "ResonanceSuppressor.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float twoPi = 6.283185307179586f;
 constexpr float levelFloor = 1.0e-20f;     // power floor before the logarithm (-200 dB)
 constexpr float reduceFloorDb = -100.0f;   // bins at or below this level are never reduced
 constexpr float peakFloorDb = -90.0f;      // bins at or below this level are never peaks
@@ -48,7 +48,7 @@ void ResonanceSuppressor::prepare (double newSampleRate)
 
     window.assign (sizeN, 0.0f);
     for (int i = 0; i < n; ++i)
-        window[(size_t) i] = std::sqrt (0.5f - 0.5f * std::cos (twoPi * (float) i / (float) n));
+        window[(size_t) i] = std::sqrt (0.5f - 0.5f * std::cos (2.0f * pi * (float) i / (float) n));
 
     smoothedReduction.assign (bins, 0.0f);
     targetReduction.assign (bins, 0.0f);

@@ -6,36 +6,6 @@
 
 namespace
 {
-// How a band parameter's plain value is stored in its snapshot field.
-enum class FieldKind { flag, choice, real };
-
-constexpr FieldKind bandFieldKinds[numBandParams] = {
-    FieldKind::flag,   FieldKind::choice, FieldKind::real,   FieldKind::real,   FieldKind::real,   // on type freq gain q
-    FieldKind::choice, FieldKind::choice, FieldKind::choice, FieldKind::real,   FieldKind::real,   // slope place target dyn thr
-    FieldKind::real,   FieldKind::real,   FieldKind::flag,   FieldKind::real,   FieldKind::choice, // att rel sc harm char
-    FieldKind::real,   FieldKind::choice, FieldKind::choice, FieldKind::choice, FieldKind::real,   // mot track kind hmode sus
-    FieldKind::flag,   FieldKind::choice, FieldKind::real,   FieldKind::real,   FieldKind::real,   // byp tmode tatk tdec haas
-    FieldKind::choice, FieldKind::real,   FieldKind::flag,   FieldKind::real,   FieldKind::real,   // dtime dfb dpp rsize rdamp
-    FieldKind::real                                                                                // rpre
-};
-
-// The band record's first 31 words are the band parameters in suffix order.
-static_assert (offsetof (BandSettings, type) == 4 * bpType, "band record layout");
-static_assert (offsetof (BandSettings, rpre) == 4 * bpRpre, "band record layout");
-static_assert (offsetof (BandSettings, hasCustomSteps) == 4 * numBandParams, "band record layout");
-
-void storeField (BandSettings& band, int k, float value) noexcept
-{
-    auto* word = reinterpret_cast<unsigned char*> (&band) + 4 * k;
-
-    switch (bandFieldKinds[k])
-    {
-        case FieldKind::flag:   { const bool flag = value > 0.5f; std::memcpy (word, &flag, sizeof (flag)); break; }
-        case FieldKind::choice: { const auto index = (int32_t) value; std::memcpy (word, &index, sizeof (index)); break; }
-        case FieldKind::real:   { std::memcpy (word, &value, sizeof (value)); break; }
-    }
-}
-
 float blockMagnitude (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     float peak = 0.0f;
@@ -61,7 +31,7 @@ void QuorvaneProcessor::snapshotEngineSettings() noexcept
     {
         auto& band = s.bands[b];
         for (int k = 0; k < numBandParams; ++k)
-            storeField (band, k, bandParamPtrs[b][k]->load());
+            bandParamRows[k].field.store (band, bandParamPtrs[b][k]->load());
 
         band.hasCustomSteps = hasCustomSteps[b].load();
         if (band.hasCustomSteps)
@@ -69,41 +39,9 @@ void QuorvaneProcessor::snapshotEngineSettings() noexcept
                 band.customSteps[j] = customSteps[b][j].load();
     }
 
-    auto value = [this] (GlobalParam g) { return globalParamPtrs[g]->load(); };
-    auto flag = [&value] (GlobalParam g) { return value (g) > 0.5f; };
+    for (int g = 0; g < numGlobalParams; ++g)
+        globalParamRows[g].field.store (s, globalParamPtrs[g]->load());
 
-    s.out = value (gpOut);
-    s.mix = value (gpMix);
-    s.autoGain = flag (gpAutoGain);
-    s.delta = flag (gpDelta);
-    s.resoOn = flag (gpResoOn);
-    s.resoListen = flag (gpResoListen);
-    s.resoDepth = value (gpResoDepth);
-    s.resoSharp = value (gpResoSharp);
-    s.resoSelect = value (gpResoSelect);
-    s.resoLo = value (gpResoLo);
-    s.resoHi = value (gpResoHi);
-    s.resoAtt = value (gpResoAtt);
-    s.resoRel = value (gpResoRel);
-    s.resoLift = value (gpResoLift);
-    s.layerOn = flag (gpLayerOn);
-    s.layerSolo = flag (gpLayerSolo);
-    s.layerDb = value (gpLayerDb);
-    s.layerLow = value (gpLayerLow);
-    s.layerHigh = value (gpLayerHigh);
-    s.layerWidth = value (gpLayerWidth);
-    s.layerPunch = value (gpLayerPunch);
-    s.pfOn = flag (gpPfOn);
-    s.pfAmount = value (gpPfAmount);
-    s.pfH2 = value (gpPfH2);
-    s.pfH3 = value (gpPfH3);
-    s.pfH4 = value (gpPfH4);
-    s.pfH5 = value (gpPfH5);
-    s.pfH6 = value (gpPfH6);
-    s.pfLow = value (gpPfLow);
-    s.pfHigh = value (gpPfHigh);
-    s.motRate = (int32_t) value (gpMotRate);
-    s.motSmooth = value (gpMotSmooth);
     for (int j = 0; j < numMotionSteps; ++j)
         s.motionSteps[j] = motionStepPtrs[j]->load();
     s.soloBand = soloBand.load();

@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int maxResonanceLatency = 8192;
+constexpr int engineChangePollMs = 10;
 
 juce::AudioChannelSet monoOrStereoOnly (const juce::AudioChannelSet& set, bool& ok)
 {
@@ -43,12 +44,14 @@ QuorvaneProcessor::QuorvaneProcessor()
 
     // Last: the user's saved defaults override the display properties above and "quality".
     loadSettings();
+
+    startTimer (engineChangePollMs);
 }
 
 QuorvaneProcessor::~QuorvaneProcessor()
 {
     referencePool.removeAllJobs (true, 4000);
-    cancelPendingUpdate();
+    stopTimer();
     valueTreeState.removeParameterListener ("resoOn", this);
     valueTreeState.removeParameterListener ("quality", this);
 }
@@ -97,10 +100,17 @@ int QuorvaneProcessor::reportedLatencyFor (bool resonanceOn) const noexcept
 
 void QuorvaneProcessor::parameterChanged (const juce::String&, float)
 {
-    triggerAsyncUpdate();
+    // No lock, no message, no system call: this may run on the audio thread.
+    engineChangePending.store (true, std::memory_order_release);
 }
 
-void QuorvaneProcessor::handleAsyncUpdate()
+void QuorvaneProcessor::timerCallback()
+{
+    if (engineChangePending.exchange (false, std::memory_order_acquire))
+        applyEngineChanges();
+}
+
+void QuorvaneProcessor::applyEngineChanges()
 {
     const int wanted = (int) globalParamPtrs[gpQuality]->load();
 

@@ -9,8 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QuorvaneProcessor : public juce::AudioProcessor,
-                          public juce::AsyncUpdater,
-                          public juce::AudioProcessorValueTreeState::Listener
+                          public juce::AudioProcessorValueTreeState::Listener,
+                          private juce::Timer
 {
 public:
     QuorvaneProcessor();
@@ -37,8 +37,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // "resoOn" and "quality" changes, possibly from the host's audio thread: only a flag is raised here;
+    // a timer on the message thread applies them (latency, oversampler rebuild).
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
 
     // Parameter helpers, in plain units.
     float rawParameterValue (const juce::String& id) const;
@@ -96,6 +97,8 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const BandEngine& getEngine() const noexcept { return engine; }
+    // The settings the last block handed to the engine (written by the audio thread).
+    const EngineSettings& getLastEngineSettings() const noexcept { return engineSettings; }
     const AnalyserFifo& getInputFifo() const noexcept { return inputFifo; }
     const AnalyserFifo& getOutputFifo() const noexcept { return outputFifo; }
     const AnalyserFifo& getSidechainFifo() const noexcept { return sidechainFifo; }
@@ -117,6 +120,8 @@ private:
     void snapshotEngineSettings() noexcept;
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
+    void timerCallback() override;
+    void applyEngineChanges();
 
     float referenceCurve[256] {};
     float trackCurve[256] {};
@@ -163,6 +168,7 @@ private:
     // prepareToPlay (host thread) and the oversampling update (message thread) may both rebuild the
     // engine's oversamplers; this keeps them from doing it at the same time.
     juce::CriticalSection engineBuildLock;
+    std::atomic<bool> engineChangePending { false };
 
     juce::ThreadPool referencePool { 1 };
 

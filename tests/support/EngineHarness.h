@@ -26,6 +26,17 @@ inline double rmsDb (const std::vector<float>& x, int from, int to)
     return 10.0 * std::log10 (std::max (sum / (to - from), 1.0e-30));
 }
 
+// Switches band b of a settings record on with the given kind, frequency and gain; returns it.
+inline BandSettings& switchBandOn (EngineSettings& settings, int b, int kind, float freqHz, float gainDb)
+{
+    auto& band = settings.bands[b];
+    band.on = true;
+    band.kind = kind;
+    band.freq = freqHz;
+    band.gain = gainDb;
+    return band;
+}
+
 struct EngineHarness
 {
     explicit EngineHarness (double sampleRate = 48000.0) : rate (sampleRate) { engine.prepare (512, 1, sampleRate); }

@@ -1,4 +1,5 @@
 #include "engine/BandEngine.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -161,4 +162,103 @@ TEST (BandEngineUnprepared, LeavesTheAudioAloneWithoutWritingAnywhere)
     engine.process (channels, 1, 1000, nullptr, 0, settings, {});
     for (float v : audio)
         ASSERT_EQ (v, 0.5f);
+}
+
+namespace
+{
+// Settings that use every stage at once: each band kind, a keyed band, the suppressor with lift, the
+// shaped layer with the pitch-follow generator, auto gain and an output gain.
+EngineSettings everyStage()
+{
+    EngineSettings s;
+    auto band = [&s] (int b, int kind, float freq, float gain) -> BandSettings& {
+        return testing_support::switchBandOn (s, b, kind, freq, gain);
+    };
+    auto& keyed = band (0, 0, 120.0f, 2.0f);
+    keyed.sc = true;
+    keyed.dyn = -12.0f;
+    band (1, 1, 220.0f, 12.0f).track = 1;
+    band (2, 2, 2500.0f, 6.0f).tmode = 1;
+    band (3, 3, 700.0f, 18.0f).character = 1;
+    band (4, 4, 3000.0f, 3.0f).haas = 10.0f;
+    band (5, 5, 1000.0f, 0.0f).dfb = 0.8f;
+    band (6, 6, 1500.0f, 0.0f).rsize = 0.9f;
+    band (7, 1, 330.0f, -12.0f);
+    band (8, 0, 5000.0f, 4.0f).mot = 0.7f;
+    s.resoOn = true;
+    s.resoLift = 0.5f;
+    s.layerPunch = 0.5f;
+    s.layerLow = 100.0f;
+    s.pfOn = true;
+    s.autoGain = true;
+    s.out = -4.0f;
+    return s;
+}
+
+// A 110 Hz note with noise, different per seed and channel.
+std::vector<float> noteWithNoise (int n, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = 0.4f * std::sin (0.0144f * (float) i * (float) (1 + seed % 3)) + 0.3f * (random.nextFloat() - 0.5f);
+    return x;
+}
+
+// Runs n samples in blocks of 512 and returns the output channels and every meter after the run.
+std::vector<float> runAndRead (BandEngine& engine, const EngineSettings& settings, int seed)
+{
+    constexpr int n = 12288;
+    auto left = noteWithNoise (n, seed), right = noteWithNoise (n, seed + 1), key = noteWithNoise (n, seed + 2);
+    TransportInfo transport;
+    for (int pos = 0; pos < n; pos += 512)
+    {
+        float* channels[2] = { left.data() + pos, right.data() + pos };
+        const float* keys[2] = { key.data() + pos, key.data() + pos };
+        engine.process (channels, 2, 512, keys, 2, settings, transport);
+    }
+
+    std::vector<float> out = left;
+    out.insert (out.end(), right.begin(), right.end());
+    const auto& m = engine.meters;
+    for (int b = 0; b < engineNumBands; ++b)
+        for (const auto* meter : { &m.liveGainDb[b], &m.liveFreqHz[b], &m.harmonicRms[b], &m.attackLevel[b],
+                                   &m.detectorDb[b], &m.motionFactor[b] })
+            out.push_back (meter->load());
+    for (int j = 0; j < resoDisplayBins; ++j)
+        out.push_back (m.resoReduction[j].load());
+    for (const auto* meter : { &m.resoActivity, &m.pitchHz, &m.pitchConfidence, &m.layerRms, &m.sidechainLevel,
+                               &m.autoGainDb })
+        out.push_back (meter->load());
+    return out;
+}
+} // namespace
+
+TEST (BandEngineReset, AResetEngineSoundsAndReadsLikeAFreshOne)
+{
+    // Whatever an engine went through, after reset it must behave exactly like one just prepared: any state
+    // that reset forgets shows up here as a difference.
+    const auto settings = everyStage();
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        BandEngine used;
+        used.prepare (512, 1, rate);
+        runAndRead (used, settings, 1);
+        used.reset();
+
+        BandEngine fresh;
+        fresh.prepare (512, 1, rate);
+
+        const auto afterReset = runAndRead (used, settings, 7);
+        const auto fromFresh = runAndRead (fresh, settings, 7);
+        ASSERT_EQ (afterReset.size(), fromFresh.size());
+        size_t differing = 0, first = afterReset.size();
+        for (size_t i = 0; i < afterReset.size(); ++i)
+            if (afterReset[i] != fromFresh[i])
+            {
+                ++differing;
+                first = std::min (first, i);
+            }
+        EXPECT_EQ (differing, 0u) << "first at " << first << " of " << afterReset.size() << " at " << rate << " Hz";
+    }
 }

@@ -321,3 +321,36 @@ TEST (EffectBands, RoomSizeAboveTheLimitSoundsAsTheLimit)
     EXPECT_EQ (runWithRoom (1.0f), limit);
     EXPECT_NE (runWithRoom (0.5f), limit);
 }
+
+TEST (EffectBands, AUnitChangingHandsNeverPlaysItsOldLineEvenAfterItWrapsAround)
+{
+    // Band 2 fills a whole three-second line with loud noise and feedback, then gives its unit to band 3.
+    // Band 3 must hear nothing of it, only its own impulse once, a full line length later.
+    EngineHarness h;
+    h.transport.bpm = 60.0; // "1 bar" is 4 s, clamped to the longest delay the line holds
+    for (int b : { 2, 3 })
+    {
+        auto& band = wideSend (h, b, BandKind::delay);
+        band.dtime = 11;
+        band.dfb = b == 2 ? 0.95f : 0.0f;
+    }
+    h.settings.bands[3].on = false;
+
+    const int before = 150000, after = 160000, impulse = 10000;
+    juce::Random random (3);
+    std::vector<float> left ((size_t) (before + after), 0.0f), right (left.size(), 0.0f);
+    for (int i = 0; i < before; ++i)
+        left[(size_t) i] = right[(size_t) i] = random.nextFloat() - 0.5f;
+    left[(size_t) (before + impulse)] = right[(size_t) (before + impulse)] = 1.0f;
+
+    runRange (h, left, right, 0, before);
+    h.settings.bands[2].on = false;
+    h.settings.bands[3].on = true;
+    runRange (h, left, right, before, before + after);
+
+    const int echo = before + impulse + 144000;
+    EXPECT_LT (peakAbs (left, before, before + impulse), 1.0e-7f) << "no old line after the change";
+    EXPECT_LT (peakAbs (left, before + impulse + 1, echo - 50), 1.0e-7f) << "nor once the line wrapped";
+    EXPECT_LT (peakAbs (right, before + impulse + 1, echo - 50), 1.0e-7f);
+    EXPECT_NEAR (sum (left, echo - 50, echo + 200), 1.0, 1.0e-3) << "the new band's own echo";
+}

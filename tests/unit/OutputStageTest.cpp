@@ -178,3 +178,50 @@ TEST (OutputStage, AuditionPlaysOnlyTheAuditionedBandsRegion)
     for (int solo : { 9, 24, -1, -7 })
         EXPECT_NEAR (levelThrough (solo, false, 60.0), 0.0, 1e-3) << solo;
 }
+
+TEST (OutputStage, SwitchingTheSuppressorOffClearsItsReadoutsAndWhatItHolds)
+{
+    // Noise with a strong resonance and a series of weak peaks, so both reductions and lifts are shown.
+    EngineHarness h;
+    h.settings.resoOn = true;
+    h.settings.resoDepth = 1.0f;
+    h.settings.resoSelect = 0.0f;
+    h.settings.resoLift = 1.0f;
+
+    juce::Random random (5);
+    std::vector<float> left (8192), right (8192);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const auto tone = (float) (0.5 * std::sin (2.0 * 3.141592653589793 * 1500.0 * (double) i / sr));
+        left[i] = random.nextFloat() - 0.5f + tone;
+        right[i] = random.nextFloat() - 0.5f + tone;
+    }
+    h.run (left, &right);
+
+    float largestReduction = 0.0f;
+    for (const auto& reduction : h.engine.meters.resoReduction)
+        largestReduction = std::max (largestReduction, reduction.load());
+    ASSERT_GT (largestReduction, 1.0f);
+    ASSERT_GT (h.engine.meters.resoActivity.load(), 0.0f);
+
+    // Off: every readout falls to 0.
+    h.settings.resoOn = false;
+    std::vector<float> silence (4096, 0.0f), silenceRight (4096, 0.0f);
+    h.run (silence, &silenceRight);
+    EXPECT_EQ (h.engine.meters.resoActivity.load(), 0.0f);
+    for (int bin = 0; bin < resoDisplayBins; ++bin)
+    {
+        ASSERT_EQ (h.engine.meters.resoReduction[bin].load(), 0.0f) << bin;
+        ASSERT_EQ (h.engine.getResonance().resoLift[bin].load(), 0.0f) << bin;
+    }
+
+    // On again with silence: nothing of the noise heard before comes back.
+    h.settings.resoOn = true;
+    std::fill (silence.begin(), silence.end(), 0.0f);
+    std::fill (silenceRight.begin(), silenceRight.end(), 0.0f);
+    h.run (silence, &silenceRight);
+    float peak = 0.0f;
+    for (size_t i = 0; i < silence.size(); ++i)
+        peak = std::max ({ peak, std::abs (silence[i]), std::abs (silenceRight[i]) });
+    EXPECT_EQ (peak, 0.0f);
+}

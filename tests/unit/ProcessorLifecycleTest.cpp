@@ -75,7 +75,7 @@ TEST (ProcessorLifecycle, QualityChangeRebuildsTheOversamplersOnce)
     const auto* rebuilt = processor.getEngine().getBandState (0).oversampler.get();
     EXPECT_NE (rebuilt, before);
 
-    processor.triggerAsyncUpdate(); // same quality: nothing is rebuilt
+    processor.parameterChanged ("quality", 2.0f); // same quality: nothing is rebuilt
     pumpMessages();
     EXPECT_EQ (processor.getEngine().getBandState (0).oversampler.get(), rebuilt);
 }

@@ -108,7 +108,9 @@ void analyseThroughProcessor (QuorvaneProcessor& processor, const juce::File& fi
 {
     processor.loadReferenceFile (file);
     if (expectLoadingFlag)
+    {
         EXPECT_TRUE (processor.isReferenceLoading());
+    }
     for (int i = 0; i < 1000 && processor.isReferenceLoading(); ++i)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));

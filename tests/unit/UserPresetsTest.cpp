@@ -182,7 +182,7 @@ TEST_F (UserPresetsTest, ReferenceCurveComesWithThePresetOrStaysAsItWas)
 
     // No curve, or one of the wrong length: the current reference stays.
     values.remove (0);
-    for (const juce::String text : { juce::String ("<QUORVANE/>"),
+    for (const juce::String& text : { juce::String ("<QUORVANE/>"),
                                      "<QUORVANE matchRef=\"" + values.joinIntoString (" ") + "\"/>" })
     {
         ASSERT_TRUE (processor.loadUserPreset (writePreset ("without reference", text)));
