@@ -70,6 +70,7 @@ private:
         int band = 0;
         int start = 0, length = 0;          // slice start in the piece and its length (1 to 16)
         float liveFreq = 1000.0f;           // Hz, after note following and smoothing
+        float liveG = 0.0f;                 // prewarped filter coefficient of liveFreq
         float liveGainDb = 0.0f;
         float previousMotionFactor = 1.0f;  // the band's motion factor before this slice
         int effectiveType = 0, effectivePlace = 0;
@@ -86,8 +87,10 @@ private:
     void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
     void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
 
-    // Band control and band filter, per band and control slice. controlBand returns false when nothing
-    // else may run for the band in this slice (off or bypassed).
+    // Band control and band filter, per control slice: controlBands smooths every band's parameters and runs
+    // all band detectors together; then, band by band, controlBand works out the band's live values and
+    // returns false when nothing else may run for the band in this slice (off or bypassed).
+    void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
 

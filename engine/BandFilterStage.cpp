@@ -1,45 +1,27 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/Placement.h"
+#include "engine/BandFilterSlice.h"
+
+#include <cstring>
 
 // The band filter of one control slice, applied in place by the band's stereo place. The coefficients
 // glide linearly from the slice's previous design to the new one across the slice, so gain, frequency and
-// Q changes never step.
+// Q changes never step. A design depends on nothing but its inputs, so while they stay put the stored
+// design is reused and the slice runs on fixed coefficients.
 
 namespace
 {
-inline float lerp (float from, float to, float u) noexcept
+inline bool sameBits (float a, float b) noexcept
 {
-    return from + (to - from) * u;
-}
-
-// The design at fraction u of the way from `from` to `to`; only the sections, first-order section and
-// output gain that `to` uses are interpolated.
-void interpolateDesign (BandFilterDesign& out, const BandFilterDesign& from, const BandFilterDesign& to,
-                        float u) noexcept
-{
-    out.sectionCount = to.sectionCount;
-    for (int j = 0; j < to.sectionCount; ++j)
-    {
-        const SvfSection& a = from.sections[j];
-        const SvfSection& b = to.sections[j];
-        out.sections[j] = { lerp (a.g, b.g, u), lerp (a.k, b.k, u), lerp (a.m0, b.m0, u),
-                            lerp (a.m1, b.m1, u), lerp (a.m2, b.m2, u) };
-    }
-
-    out.hasFirstOrder = to.hasFirstOrder;
-    out.firstOrderHighPass = to.firstOrderHighPass;
-    out.firstOrderG = lerp (from.firstOrderG, to.firstOrderG, u);
-    out.outputGain = lerp (from.outputGain, to.outputGain, u);
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 } // namespace
 
 void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& set)
 {
     BandState& st = bands[slice.band];
-
-    BandFilterDesign next;
-    designBandFilter (next, slice.effectiveType, set.slope, slice.liveFreq, slice.liveGainDb, st.smoothedQ, sampleRate);
+    const int m = slice.length;
+    jassert (m <= BandFilterSlice::maxGlideLength);
 
     const bool interpolate = st.designValid && st.designedType == slice.effectiveType && st.designedSlope == set.slope;
     if (! interpolate)
@@ -50,35 +32,75 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
         st.firstOrderState[0] = st.firstOrderState[1] = 0.0f;
     }
 
+    const bool unchanged = interpolate && sameBits (st.designedFreq, slice.liveFreq)
+                           && sameBits (st.designedGainDb, slice.liveGainDb) && sameBits (st.designedQ, st.smoothedQ);
+
+    BandFilterDesign next;
+    if (! unchanged)
+        designBandFilterPrewarped (next, slice.effectiveType, set.slope, slice.liveG, slice.liveGainDb, st.smoothedQ);
+    const BandFilterDesign& to = unchanged ? st.design : next;
+
     const bool stereo = piece.numChannels == 2;
     const int place = slice.effectivePlace;
 
     // A side-placed filter has nothing to work on in a single channel.
     if (stereo || place != BandPlace::side)
     {
+        BandFilterSlice filter;
+        filter.prepare (st.design, to, interpolate, m);
+
         float* left = piece.channels[0] + slice.start;
         float* right = piece.channels[1] + slice.start;
-        const int m = slice.length;
+        float (*leftStates)[2] = st.cascadeState[0];
+        float (*rightStates)[2] = st.cascadeState[1];
+        float* leftFirstOrder = &st.firstOrderState[0];
+        float* rightFirstOrder = &st.firstOrderState[1];
 
-        BandFilterDesign glide;
-        for (int i = 0; i < m; ++i)
+        const auto runOne = [&] (float* x, float (*states)[2], float* firstOrder) {
+            filter.run (&x, 1, &states, &firstOrder, m);
+        };
+
+        if (! stereo || place == BandPlace::left)
         {
-            // The last sample of the slice uses the new design exactly.
-            const BandFilterDesign* d = &next;
-            if (interpolate && i < m - 1)
+            runOne (left, leftStates, leftFirstOrder);
+        }
+        else if (place == BandPlace::right)
+        {
+            runOne (right, rightStates, rightFirstOrder);
+        }
+        else if (place == BandPlace::mid || place == BandPlace::side)
+        {
+            // Mid and side run through the left states and are recombined.
+            float mid[BandFilterSlice::maxGlideLength], side[BandFilterSlice::maxGlideLength];
+            for (int i = 0; i < m; ++i)
             {
-                interpolateDesign (glide, st.design, next, (float) (i + 1) / (float) m);
-                d = &glide;
+                mid[i] = (left[i] + right[i]) * 0.5f;
+                side[i] = (left[i] - right[i]) * 0.5f;
             }
 
-            processByPlace (place, stereo, left[i], right[i], [&st, d] (int ch, float x) {
-                return processBandFilterSample (*d, x, st.cascadeState[ch], st.firstOrderState[ch]);
-            });
+            runOne (place == BandPlace::mid ? mid : side, leftStates, leftFirstOrder);
+
+            for (int i = 0; i < m; ++i)
+            {
+                left[i] = mid[i] + side[i];
+                right[i] = mid[i] - side[i];
+            }
+        }
+        else
+        {
+            float* chains[2] = { left, right };
+            float (*states[2])[2] = { leftStates, rightStates };
+            float* firstOrder[2] = { leftFirstOrder, rightFirstOrder };
+            filter.run (chains, 2, states, firstOrder, m);
         }
     }
 
-    st.design = next;
+    if (! unchanged)
+        st.design = next;
     st.designValid = true;
     st.designedType = slice.effectiveType;
     st.designedSlope = set.slope;
+    st.designedFreq = slice.liveFreq;
+    st.designedGainDb = slice.liveGainDb;
+    st.designedQ = st.smoothedQ;
 }

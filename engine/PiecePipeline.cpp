@@ -55,6 +55,7 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     {
         const int length = std::min (sliceSize, numSamples - start);
         updateMotionStep (piece, start, length, settings);
+        controlBands (piece, start, length, settings);
 
         for (int b = 0; b < engineNumBands; ++b)
         {
