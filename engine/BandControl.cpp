@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
@@ -31,6 +32,15 @@ float targetWeight (int target, float attack) noexcept
         case BandTarget::sustain: return 1.0f - attack;
         default:            return 1.0f;
     }
+}
+
+// Publishes a meter value. The audio thread is the meters' only writer, so a value equal to the one the
+// meter holds is not stored again: readers see the same value, and the atomic exchange is saved.
+void publish (std::atomic<float>& meter, float value) noexcept
+{
+    const float held = meter.load (std::memory_order_relaxed);
+    if (std::memcmp (&held, &value, sizeof (float)) != 0)
+        meter.store (value);
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -65,7 +75,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         if (set.byp)
         {
             st.designValid = false;
-            meters.liveGainDb[b].store (0.0f);
+            publish (meters.liveGainDb[b], 0.0f);
             st.controlled = false;
             continue;
         }
@@ -187,7 +197,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
 
     slice.previousMotionFactor = st.motionFactor;
     st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
-    meters.motionFactor[b].store (st.motionFactor);
+    publish (meters.motionFactor[b], st.motionFactor);
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -262,9 +272,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     }
 
     slice.liveGainDb = liveGain;
-    meters.liveGainDb[b].store (liveGain);
-    meters.liveFreqHz[b].store (slice.liveFreq);
-    meters.attackLevel[b].store (st.attackLevel);
-    meters.detectorDb[b].store (detectorLevel);
+    publish (meters.liveGainDb[b], liveGain);
+    publish (meters.liveFreqHz[b], slice.liveFreq);
+    publish (meters.attackLevel[b], st.attackLevel);
+    publish (meters.detectorDb[b], detectorLevel);
     return true;
 }

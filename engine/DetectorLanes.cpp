@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+namespace
+{
+// One attack/release follower step; both coefficients are read first so the choice is a plain select.
+inline void follow (float& env, float e, float attack, float release) noexcept
+{
+    const float coef = e > env ? attack : release;
+    env = e + (env - e) * coef;
+}
+} // namespace
+
 int DetectorLanes::add (const SvfSection& filter, const float (&state)[2], const float (&envelopes)[3],
                         const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
 {
@@ -33,12 +43,9 @@ void DetectorLanes::run (const float* input, int numSamples) noexcept
         for (int l = 0; l < n; ++l)
         {
             const float e = std::abs (svfStep ({ a1[l], a2[l], a3[l], m0[l], m1[l], m2[l] }, x[l], ic1eq[l], ic2eq[l]));
-
-            for (int f = 0; f < 3; ++f)
-            {
-                const float env = envelope[f][l];
-                envelope[f][l] = e + (env - e) * (e > env ? attack[f][l] : release[f][l]);
-            }
+            follow (envelope[0][l], e, attack[0][l], release[0][l]);
+            follow (envelope[1][l], e, attack[1][l], release[1][l]);
+            follow (envelope[2][l], e, attack[2][l], release[2][l]);
         }
     }
 }

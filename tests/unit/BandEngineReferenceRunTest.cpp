@@ -163,6 +163,30 @@ std::vector<ReferenceCase> referenceCases()
                            s.bands[6].place = (block / 6) % 5;
                        }, true });
 
+    cases.push_back ({ "mixed_kinds", true, false, 50, [] (EngineSettings& s) {
+                           typesSlopesPlaces (s);
+                           s.resoOn = true;
+                           const int kinds[] = { BandKind::eq, BandKind::harmonics, BandKind::transient, BandKind::saturation,
+                                                 BandKind::width, BandKind::delay, BandKind::reverb };
+                           for (int b = 0; b < engineNumBands; ++b)
+                           {
+                               auto& band = s.bands[b];
+                               band.kind = (b % 3 == 0) ? kinds[(b / 3) % 7] : BandKind::eq;
+                               band.harm = (b % 4 == 1) ? 0.4f : 0.0f;
+                               band.haas = 5.0f;
+                               band.gain = (b % 2 == 0) ? 6.0f : -6.0f;
+                           }
+                       }, {}, true });
+
+    cases.push_back ({ "mixed_kinds_mono", false, false, 30, [] (EngineSettings& s) {
+                           typesSlopesPlaces (s);
+                           for (int b = 0; b < engineNumBands; ++b)
+                           {
+                               s.bands[b].kind = (b % 4 == 2) ? BandKind::harmonics : BandKind::eq;
+                               s.bands[b].harm = (b % 5 == 0) ? 0.3f : 0.0f;
+                           }
+                       }, {}, true });
+
     return cases;
 }
 
