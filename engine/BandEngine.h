@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BandFilterSlice.h"
 #include "engine/BandState.h"
 #include "engine/HarmonicStates.h"
 #include "engine/EngineRecords.h"
@@ -94,6 +95,12 @@ private:
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
 
+    // applyBandFilter gathers the slice's band filters; runBandFilters runs the gathered ones on the main
+    // signal. It must run before a stage reads or writes the main signal, that is after every band for
+    // which filterIsAllOfBand is false, and at the end of the slice.
+    bool filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept;
+    void runBandFilters (const PieceContext& piece, int start, int length) noexcept;
+
     // Stages of the width, delay and reverb bands.
     void assignEffectUnits (PieceContext& piece, const EngineSettings& settings);
     void processWidthStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
@@ -116,6 +123,7 @@ private:
     double sampleRate = 48000.0;
     int quality = 1;
     BandState bands[engineNumBands];
+    BandFilterRun bandFilterRun;
     float fundamentalGainTable[6][64] {};
     PitchTracker pitchTracker;
     ResonanceSuppressor resonance;

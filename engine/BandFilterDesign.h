@@ -104,15 +104,22 @@ inline SvfStepCoefs svfStepCoefs (const SvfSection& s) noexcept
     return { a1, a2, a3, s.m0, s.m1, s.m2 };
 }
 
-// One trapezoidal state-variable step with prepared constants for input v.
-inline float svfStep (const SvfStepCoefs& c, float v, float& ic1eq, float& ic2eq) noexcept
+// One trapezoidal state-variable step with prepared constants for input v. T is float or a vector of floats
+// (a GCC vector type): every lane does exactly the scalar arithmetic.
+template <typename T>
+inline T svfStepOf (const SvfStepCoefs& c, T v, T& ic1eq, T& ic2eq) noexcept
 {
-    const float d = v - ic2eq;
-    const float band = c.a1 * ic1eq + c.a2 * d;
-    const float low = ic2eq + c.a2 * ic1eq + c.a3 * d;
+    const T d = v - ic2eq;
+    const T band = c.a1 * ic1eq + c.a2 * d;
+    const T low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
     return c.m0 * v + c.m1 * band + c.m2 * low;
+}
+
+inline float svfStep (const SvfStepCoefs& c, float v, float& ic1eq, float& ic2eq) noexcept
+{
+    return svfStepOf (c, v, ic1eq, ic2eq);
 }
 
 // One trapezoidal state-variable step of section s for input v.
@@ -122,13 +129,19 @@ inline float svfSectionStep (const SvfSection& s, float v, float& ic1eq, float& 
 }
 
 // Trapezoidal one-pole step with coefficient g and state z; returns the high-pass
-// (input minus low-pass) or the low-pass output.
-inline float firstOrderStep (float g, bool highPass, float x, float& z) noexcept
+// (input minus low-pass) or the low-pass output. T is float or a vector of floats, as for svfStepOf.
+template <typename T>
+inline T firstOrderStepOf (float g, bool highPass, T x, T& z) noexcept
 {
-    const float v = (x - z) * g / (1.0f + g);
-    const float lp = z + v;
+    const T v = (x - z) * g / (1.0f + g);
+    const T lp = z + v;
     z = lp + v;
     return highPass ? x - lp : lp;
+}
+
+inline float firstOrderStep (float g, bool highPass, float x, float& z) noexcept
+{
+    return firstOrderStepOf (g, highPass, x, z);
 }
 
 // One sample of one channel through a whole design: live sections, first-order section,

@@ -1,6 +1,8 @@
 #include "engine/BandFilterSlice.h"
+#include "engine/BandChoices.h"
 
 #include <algorithm>
+#include <juce_core/juce_core.h>
 #include <cstring>
 
 namespace
@@ -10,50 +12,6 @@ inline float lerp (float from, float to, float u) noexcept
     return from + (to - from) * u;
 }
 
-template <int numChains, bool gliding>
-void runChains (const BandFilterSlice& s, float* const* chains, float (*const* sectionStates)[2],
-                float* const* firstOrderStates, int length) noexcept
-{
-    for (int j = 0; j < s.sectionCount; ++j)
-    {
-        float ic1[numChains], ic2[numChains];
-        for (int c = 0; c < numChains; ++c)
-        {
-            ic1[c] = sectionStates[c][j][0];
-            ic2[c] = sectionStates[c][j][1];
-        }
-
-        const SvfStepCoefs fixed = s.fixed[j];
-        for (int i = 0; i < length; ++i)
-        {
-            const SvfStepCoefs& k = gliding ? s.glide[j][i] : fixed;
-            for (int c = 0; c < numChains; ++c)
-                chains[c][i] = svfStep (k, chains[c][i], ic1[c], ic2[c]);
-        }
-
-        for (int c = 0; c < numChains; ++c)
-        {
-            sectionStates[c][j][0] = ic1[c];
-            sectionStates[c][j][1] = ic2[c];
-        }
-    }
-
-    if (s.hasFirstOrder)
-    {
-        for (int c = 0; c < numChains; ++c)
-        {
-            float z = *firstOrderStates[c];
-            for (int i = 0; i < length; ++i)
-                chains[c][i] = firstOrderStep (gliding ? s.glideFirstOrderG[i] : s.fixedFirstOrderG,
-                                               s.firstOrderHighPass, chains[c][i], z);
-            *firstOrderStates[c] = z;
-        }
-    }
-
-    for (int c = 0; c < numChains; ++c)
-        for (int i = 0; i < length; ++i)
-            chains[c][i] *= gliding ? s.glideOutputGain[i] : s.fixedOutputGain;
-}
 } // namespace
 
 bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
@@ -102,16 +60,115 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
     glideOutputGain[m - 1] = fixedOutputGain;
 }
 
-void BandFilterSlice::run (float* const* chains, int numChains, float (*const* sectionStates)[2],
-                           float* const* firstOrderStates, int length) const noexcept
+BandFilterSlice& BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOrderStates) noexcept
 {
-    if (gliding)
-        length = std::min (length, maxGlideLength);
+    jassert (count < maxBands);
+    Entry& e = entries[count++];
+    e.place = place;
+    e.sectionStates = sectionStates;
+    e.firstOrderStates = firstOrderStates;
+    return e.filter;
+}
 
-    if (numChains == 2)
-        gliding ? runChains<2, true> (*this, chains, sectionStates, firstOrderStates, length)
-                : runChains<2, false> (*this, chains, sectionStates, firstOrderStates, length);
-    else
-        gliding ? runChains<1, true> (*this, chains, sectionStates, firstOrderStates, length)
-                : runChains<1, false> (*this, chains, sectionStates, firstOrderStates, length);
+void BandFilterRun::begin (Entry& e, bool stereo) noexcept
+{
+    // A stereo band runs left and right in lanes 0 and 1; every other band runs one chain, on the right
+    // states for a Right band and the left ones otherwise. Lane 1 of a one-chain band repeats lane 0.
+    const bool twoChains = stereo && e.place == BandPlace::stereo;
+    e.lanes = twoChains ? 2 : 1;
+    e.channel[0] = (stereo && e.place == BandPlace::right) ? 1 : 0;
+    e.channel[1] = twoChains ? 1 : e.channel[0];
+
+    const int c0 = e.channel[0], c1 = e.channel[1];
+    for (int j = 0; j < 4; ++j)
+    {
+        e.ic1eq[j] = Lanes { e.sectionStates[c0][j][0], e.sectionStates[c1][j][0], 0.0f, 0.0f };
+        e.ic2eq[j] = Lanes { e.sectionStates[c0][j][1], e.sectionStates[c1][j][1], 0.0f, 0.0f };
+    }
+    e.firstOrder = Lanes { e.firstOrderStates[c0], e.firstOrderStates[c1], 0.0f, 0.0f };
+}
+
+void BandFilterRun::end (Entry& e) noexcept
+{
+    for (int lane = 0; lane < e.lanes; ++lane)
+    {
+        const int c = e.channel[lane];
+        for (int j = 0; j < e.filter.sectionCount; ++j)
+        {
+            e.sectionStates[c][j][0] = e.ic1eq[j][lane];
+            e.sectionStates[c][j][1] = e.ic2eq[j][lane];
+        }
+        if (e.filter.hasFirstOrder)
+            e.firstOrderStates[c] = e.firstOrder[lane];
+    }
+}
+
+void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
+{
+    const int k = count;
+    count = 0;
+    if (k == 0 || length <= 0)
+        return;
+
+    for (int e = 0; e < k; ++e)
+        begin (entries[e], stereo);
+
+    for (int t = 0; t < length + k - 1; ++t)
+    {
+        const int first = std::max (0, t - length + 1), last = std::min (k - 1, t);
+        for (int e = first; e <= last; ++e)
+        {
+            Entry& entry = entries[e];
+            const int i = t - e;
+            float& l = left[i];
+            float& r = right[i];
+
+            if (! stereo)
+            {
+                l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+                continue;
+            }
+
+            switch (entry.place)
+            {
+                case BandPlace::mid:
+                {
+                    const float mid = (l + r) * 0.5f;
+                    const float side = (l - r) * 0.5f;
+                    const float y = entry.filter.step (i, Lanes { mid, mid, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                                       entry.firstOrder)[0];
+                    l = y + side;
+                    r = y - side;
+                    break;
+                }
+                case BandPlace::side:
+                {
+                    const float mid = (l + r) * 0.5f;
+                    const float side = (l - r) * 0.5f;
+                    const float y = entry.filter.step (i, Lanes { side, side, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                                       entry.firstOrder)[0];
+                    l = mid + y;
+                    r = mid - y;
+                    break;
+                }
+                case BandPlace::left:
+                    l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+                    break;
+                case BandPlace::right:
+                    r = entry.filter.step (i, Lanes { r, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+                    break;
+                default:
+                {
+                    const Lanes y = entry.filter.step (i, Lanes { l, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                                       entry.firstOrder);
+                    l = y[0];
+                    r = y[1];
+                    break;
+                }
+            }
+        }
+    }
+
+    for (int e = 0; e < k; ++e)
+        end (entries[e]);
 }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-// The band filter of one control slice, applied in place by the band's stereo place. The coefficients
+// The band filter of one control slice, applied in place by the band's stereo place (gathered here and run
+// together with the other bands' filters of the slice by runBandFilters). The coefficients
 // glide linearly from the slice's previous design to the new one across the slice, so gain, frequency and
 // Q changes never step. A design depends on nothing but its inputs, so while they stay put the stored
 // design is reused and the slice runs on fixed coefficients.
@@ -45,55 +46,7 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
 
     // A side-placed filter has nothing to work on in a single channel.
     if (stereo || place != BandPlace::side)
-    {
-        BandFilterSlice filter;
-        filter.prepare (st.design, to, interpolate, m);
-
-        float* left = piece.channels[0] + slice.start;
-        float* right = piece.channels[1] + slice.start;
-        float (*leftStates)[2] = st.cascadeState[0];
-        float (*rightStates)[2] = st.cascadeState[1];
-        float* leftFirstOrder = &st.firstOrderState[0];
-        float* rightFirstOrder = &st.firstOrderState[1];
-
-        const auto runOne = [&] (float* x, float (*states)[2], float* firstOrder) {
-            filter.run (&x, 1, &states, &firstOrder, m);
-        };
-
-        if (! stereo || place == BandPlace::left)
-        {
-            runOne (left, leftStates, leftFirstOrder);
-        }
-        else if (place == BandPlace::right)
-        {
-            runOne (right, rightStates, rightFirstOrder);
-        }
-        else if (place == BandPlace::mid || place == BandPlace::side)
-        {
-            // Mid and side run through the left states and are recombined.
-            float mid[BandFilterSlice::maxGlideLength], side[BandFilterSlice::maxGlideLength];
-            for (int i = 0; i < m; ++i)
-            {
-                mid[i] = (left[i] + right[i]) * 0.5f;
-                side[i] = (left[i] - right[i]) * 0.5f;
-            }
-
-            runOne (place == BandPlace::mid ? mid : side, leftStates, leftFirstOrder);
-
-            for (int i = 0; i < m; ++i)
-            {
-                left[i] = mid[i] + side[i];
-                right[i] = mid[i] - side[i];
-            }
-        }
-        else
-        {
-            float* chains[2] = { left, right };
-            float (*states[2])[2] = { leftStates, rightStates };
-            float* firstOrder[2] = { leftFirstOrder, rightFirstOrder };
-            filter.run (chains, 2, states, firstOrder, m);
-        }
-    }
+        bandFilterRun.add (place, st.cascadeState, st.firstOrderState).prepare (st.design, to, interpolate, m);
 
     if (! unchanged)
         st.design = next;
@@ -103,4 +56,19 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
     st.designedFreq = slice.liveFreq;
     st.designedGainDb = slice.liveGainDb;
     st.designedQ = st.smoothedQ;
+}
+
+bool BandEngine::filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept
+{
+    // EQ and Transient bands have no stage after the filter that touches the main signal, except the
+    // harmonic analysis of an EQ band that adds harmonics to the layer, which listens to it.
+    const BandSettings& set = settings.bands[slice.band];
+    if (set.kind == BandKind::transient)
+        return true;
+    return set.kind == BandKind::eq && ! (settings.layerOn && bands[slice.band].smoothedHarm > 0.002f);
+}
+
+void BandEngine::runBandFilters (const PieceContext& piece, int start, int length) noexcept
+{
+    bandFilterRun.run (piece.channels[0] + start, piece.channels[1] + start, piece.numChannels == 2, length);
 }

@@ -1,15 +1,19 @@
+#include "engine/BandChoices.h"
 #include "engine/BandFilterSlice.h"
+#include "engine/Placement.h"
 #include "engine/DetectorLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 // The block kernels of the band engine against the plain per-sample code they stand for: the detectors of
-// many bands side by side against one band at a time, and the band filter of a slice against a per-sample
-// run with the design interpolated per sample. Both must agree bit for bit, over awkward lengths.
+// many bands side by side against one band at a time, and the band filters of a slice run together against
+// the bands one after the other, sample by sample through processByPlace with the design interpolated per
+// sample. Both must agree bit for bit, over awkward lengths.
 
 namespace
 {
@@ -122,11 +126,11 @@ float lerp (float a, float b, float u)
 }
 
 // The per-sample form: sample i of m runs with the design interpolated at u = (i + 1) / m, the last sample
-// with `to` itself; with no interpolation every sample runs with `to`.
-void referenceSlice (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, float* x, int m,
-                     float (&states)[4][2], float& firstOrder)
+// with `to` itself; with no interpolation every sample runs with `to`. Runs `count` samples from index i.
+void referenceSlice (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, float* x,
+                     int count, float (&states)[4][2], float& firstOrder, int i, int m)
 {
-    for (int i = 0; i < m; ++i)
+    for (int n = 0; n < count; ++n, ++i)
     {
         BandFilterDesign d = to;
         if (interpolate && i < m - 1)
@@ -142,7 +146,7 @@ void referenceSlice (const BandFilterDesign& from, const BandFilterDesign& to, b
             d.firstOrderG = lerp (from.firstOrderG, to.firstOrderG, u);
             d.outputGain = lerp (from.outputGain, to.outputGain, u);
         }
-        x[i] = processBandFilterSample (d, x[i], states, firstOrder);
+        x[n] = processBandFilterSample (d, x[n], states, firstOrder);
     }
 }
 
@@ -168,54 +172,95 @@ std::vector<SliceCase> sliceCases()
 }
 } // namespace
 
-TEST (BandFilterSlice, MatchesThePerSampleInterpolatedFilterBitForBit)
+TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
 {
-    for (const auto& c : sliceCases())
+    const auto cases = sliceCases();
+    const int places[] = { BandPlace::stereo, BandPlace::mid, BandPlace::side, BandPlace::left, BandPlace::right };
+
+    for (bool stereo : { true, false })
     {
         for (int length : awkwardLengths)
         {
-            // A gliding slice is one control slice long at most.
-            if (c.interpolate && ! sameDesign (c.from, c.to) && length > BandFilterSlice::maxGlideLength)
-                length = BandFilterSlice::maxGlideLength;
+            // A gliding slice is one control slice long at most; longer runs take the fixed cases only.
+            std::vector<const SliceCase*> bands;
+            for (int rep = 0; rep < 3; ++rep)
+                for (const auto& c : cases)
+                    if (length <= BandFilterSlice::maxGlideLength || ! c.interpolate || sameDesign (c.from, c.to))
+                        bands.push_back (&c);
+            if ((int) bands.size() > BandFilterRun::maxBands)
+                bands.resize ((size_t) BandFilterRun::maxBands);
 
-            for (int numChains : { 1, 2 })
+            std::vector<float> left ((size_t) length), right ((size_t) length);
+            for (int i = 0; i < length; ++i)
             {
-                SCOPED_TRACE (testing::Message() << c.name << ", length " << length << ", " << numChains << " chains");
+                left[(size_t) i] = signal (1, i);
+                right[(size_t) i] = stereo ? signal (2, i) : left[(size_t) i];
+            }
+            auto refLeft = left, refRight = right;
 
-                std::vector<float> fast[2], slow[2];
-                float fastStates[2][4][2] {}, slowStates[2][4][2] {};
-                float fastFirst[2] {}, slowFirst[2] {};
-                for (int ch = 0; ch < numChains; ++ch)
+            const int n = (int) bands.size();
+            std::vector<std::array<std::array<std::array<float, 2>, 4>, 2>> fastStates ((size_t) n), refStates ((size_t) n);
+            std::vector<std::array<float, 2>> fastFirst ((size_t) n), refFirst ((size_t) n);
+            for (int e = 0; e < n; ++e)
+                for (int ch = 0; ch < 2; ++ch)
                 {
-                    fast[ch].resize ((size_t) length);
-                    for (int i = 0; i < length; ++i)
-                        fast[ch][(size_t) i] = signal (ch + 7, i);
-                    slow[ch] = fast[ch];
                     for (int j = 0; j < 4; ++j)
-                        fastStates[ch][j][0] = slowStates[ch][j][0] = 0.01f * (float) (j + ch);
-                    fastFirst[ch] = slowFirst[ch] = 0.02f;
-                    referenceSlice (c.from, c.to, c.interpolate, slow[ch].data(), length, slowStates[ch], slowFirst[ch]);
+                        fastStates[(size_t) e][(size_t) ch][(size_t) j] = { 0.01f * (float) (e + j), -0.02f * (float) ch };
+                    fastFirst[(size_t) e][(size_t) ch] = 0.03f * (float) (ch + 1);
                 }
+            refStates = fastStates;
+            refFirst = fastFirst;
 
-                BandFilterSlice slice;
-                slice.prepare (c.from, c.to, c.interpolate, length);
-                float* chains[2] = { fast[0].data(), fast[1].data() };
-                float (*states[2])[2] = { fastStates[0], fastStates[1] };
-                float* firstOrder[2] = { &fastFirst[0], &fastFirst[1] };
-                slice.run (chains, numChains, states, firstOrder, length);
+            BandFilterRun run;
+            for (int e = 0; e < n; ++e)
+            {
+                const SliceCase& c = *bands[(size_t) e];
+                const int place = places[e % 5];
+                if (! stereo && place == BandPlace::side)
+                    continue;
 
-                for (int ch = 0; ch < numChains; ++ch)
+                // The reference: this band on every sample of the slice before the next band starts.
+                float states[2][4][2], first[2];
+                std::memcpy (states, refStates[(size_t) e].data(), sizeof (states));
+                std::memcpy (first, refFirst[(size_t) e].data(), sizeof (first));
+                float* l = refLeft.data();
+                float* r = stereo ? refRight.data() : refLeft.data();
+                for (int i = 0; i < length; ++i)
                 {
-                    for (int i = 0; i < length; ++i)
-                        ASSERT_TRUE (sameBits (fast[ch][(size_t) i], slow[ch][(size_t) i]))
-                            << "channel " << ch << " sample " << i << ": " << fast[ch][(size_t) i] << " vs "
-                            << slow[ch][(size_t) i];
+                    processByPlace (place, stereo, l[i], r[i], [&] (int ch, float x) {
+                        float one = x;
+                        referenceSlice (c.from, c.to, c.interpolate, &one, 1, states[ch], first[ch], i, length);
+                        return one;
+                    });
+                }
+                std::memcpy (refStates[(size_t) e].data(), states, sizeof (states));
+                std::memcpy (refFirst[(size_t) e].data(), first, sizeof (first));
+
+                run.add (place, reinterpret_cast<float (*)[4][2]> (fastStates[(size_t) e].data()),
+                         fastFirst[(size_t) e].data())
+                    .prepare (c.from, c.to, c.interpolate, length);
+            }
+
+            run.run (left.data(), stereo ? right.data() : left.data(), stereo, length);
+            EXPECT_EQ (run.size(), 0);
+
+            SCOPED_TRACE (testing::Message() << (stereo ? "stereo" : "mono") << ", length " << length);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_TRUE (sameBits (left[(size_t) i], refLeft[(size_t) i])) << "left sample " << i;
+                ASSERT_TRUE (sameBits (right[(size_t) i], refRight[(size_t) i])) << "right sample " << i;
+            }
+            for (int e = 0; e < n; ++e)
+                for (int ch = 0; ch < 2; ++ch)
+                {
                     for (int j = 0; j < 4; ++j)
                         for (int k = 0; k < 2; ++k)
-                            EXPECT_TRUE (sameBits (fastStates[ch][j][k], slowStates[ch][j][k]));
-                    EXPECT_TRUE (sameBits (fastFirst[ch], slowFirst[ch]));
+                            EXPECT_TRUE (sameBits (fastStates[(size_t) e][(size_t) ch][(size_t) j][(size_t) k],
+                                                   refStates[(size_t) e][(size_t) ch][(size_t) j][(size_t) k]))
+                                << "band " << e << " channel " << ch << " section " << j;
+                    EXPECT_TRUE (sameBits (fastFirst[(size_t) e][(size_t) ch], refFirst[(size_t) e][(size_t) ch]))
+                        << "band " << e << " channel " << ch;
                 }
-            }
         }
     }
 }
