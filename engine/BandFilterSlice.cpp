@@ -24,7 +24,7 @@ bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
 }
 
 void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate,
-                               int length) noexcept
+                               int length, Glide& store) noexcept
 {
     sectionCount = std::clamp (to.sectionCount, 0, 4);
     hasFirstOrder = to.hasFirstOrder;
@@ -36,6 +36,7 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
     fixedFirstOrderG = to.firstOrderG;
     fixedOutputGain = to.outputGain;
 
+    glide = gliding ? &store : nullptr;
     if (! gliding)
         return;
 
@@ -47,27 +48,29 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
         {
             const SvfSection& a = from.sections[j];
             const SvfSection& b = to.sections[j];
-            glide[j][i] = svfStepCoefs ({ lerp (a.g, b.g, u), lerp (a.k, b.k, u), lerp (a.m0, b.m0, u),
+            store.sections[j][i] = svfStepCoefs ({ lerp (a.g, b.g, u), lerp (a.k, b.k, u), lerp (a.m0, b.m0, u),
                                           lerp (a.m1, b.m1, u), lerp (a.m2, b.m2, u) });
         }
-        glideFirstOrderG[i] = lerp (from.firstOrderG, to.firstOrderG, u);
-        glideOutputGain[i] = lerp (from.outputGain, to.outputGain, u);
+        store.firstOrderG[i] = lerp (from.firstOrderG, to.firstOrderG, u);
+        store.outputGain[i] = lerp (from.outputGain, to.outputGain, u);
     }
 
     for (int j = 0; j < sectionCount; ++j)
-        glide[j][m - 1] = fixed[j];
-    glideFirstOrderG[m - 1] = fixedFirstOrderG;
-    glideOutputGain[m - 1] = fixedOutputGain;
+        store.sections[j][m - 1] = fixed[j];
+    store.firstOrderG[m - 1] = fixedFirstOrderG;
+    store.outputGain[m - 1] = fixedOutputGain;
 }
 
-BandFilterSlice& BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOrderStates) noexcept
+void BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOrderStates,
+                         const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length) noexcept
 {
     jassert (count < maxBands);
-    Entry& e = entries[count++];
+    const int index = count++;
+    Entry& e = entries[index];
     e.place = place;
     e.sectionStates = sectionStates;
     e.firstOrderStates = firstOrderStates;
-    return e.filter;
+    e.filter.prepare (from, to, interpolate, length, glides[index]);
 }
 
 void BandFilterRun::begin (Entry& e, bool stereo) noexcept
@@ -132,23 +135,19 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
             switch (entry.place)
             {
                 case BandPlace::mid:
-                {
-                    const float mid = (l + r) * 0.5f;
-                    const float side = (l - r) * 0.5f;
-                    const float y = entry.filter.step (i, Lanes { mid, mid, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
-                                                       entry.firstOrder)[0];
-                    l = y + side;
-                    r = y - side;
-                    break;
-                }
                 case BandPlace::side:
                 {
+                    // One of mid and side runs through the filter; the two are recombined.
+                    const bool onMid = entry.place == BandPlace::mid;
                     const float mid = (l + r) * 0.5f;
                     const float side = (l - r) * 0.5f;
-                    const float y = entry.filter.step (i, Lanes { side, side, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                    const float x = onMid ? mid : side;
+                    const float y = entry.filter.step (i, Lanes { x, x, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
                                                        entry.firstOrder)[0];
-                    l = mid + y;
-                    r = mid - y;
+                    const float a = onMid ? y : mid;
+                    const float b = onMid ? side : y;
+                    l = a + b;
+                    r = a - b;
                     break;
                 }
                 case BandPlace::left:

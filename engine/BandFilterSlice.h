@@ -10,9 +10,19 @@ struct BandFilterSlice
 {
     static constexpr int maxGlideLength = 16;
 
-    // Sets the slice up for `length` samples: gliding from `from` to `to` when `interpolate` is set and the two
-    // differ, else fixed on `to`. A gliding slice holds at most maxGlideLength samples; a fixed one any.
-    void prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length) noexcept;
+    // Per-sample constants of a gliding slice, kept apart from the fixed ones so that the constants the
+    // samples use most stay close together; only the live entries are written.
+    struct Glide
+    {
+        SvfStepCoefs sections[4][maxGlideLength];
+        float firstOrderG[maxGlideLength], outputGain[maxGlideLength];
+    };
+
+    // Sets the slice up for `length` samples: gliding from `from` to `to` (with its per-sample constants in
+    // `store`) when `interpolate` is set and the two differ, else fixed on `to`. A gliding slice holds at
+    // most maxGlideLength samples; a fixed one any.
+    void prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length,
+                  Glide& store) noexcept;
 
     // Sample i of the slice through the cascade, the first-order section and the output gain. T is float or a
     // vector of floats (one chain per lane, all on the same coefficients).
@@ -20,13 +30,13 @@ struct BandFilterSlice
     T step (int i, T x, T (&ic1eq)[4], T (&ic2eq)[4], T& firstOrderState) const noexcept
     {
         for (int j = 0; j < sectionCount; ++j)
-            x = svfStepOf (gliding ? glide[j][i] : fixed[j], x, ic1eq[j], ic2eq[j]);
+            x = svfStepOf (gliding ? glide->sections[j][i] : fixed[j], x, ic1eq[j], ic2eq[j]);
 
         if (hasFirstOrder)
-            x = firstOrderStepOf (gliding ? glideFirstOrderG[i] : fixedFirstOrderG, firstOrderHighPass, x,
+            x = firstOrderStepOf (gliding ? glide->firstOrderG[i] : fixedFirstOrderG, firstOrderHighPass, x,
                                   firstOrderState);
 
-        return x * (gliding ? glideOutputGain[i] : fixedOutputGain);
+        return x * (gliding ? glide->outputGain[i] : fixedOutputGain);
     }
 
     bool gliding = false;
@@ -34,10 +44,7 @@ struct BandFilterSlice
     bool hasFirstOrder = false, firstOrderHighPass = false;
     SvfStepCoefs fixed[4];
     float fixedFirstOrderG = 0.0f, fixedOutputGain = 1.0f;
-
-    // Per-sample constants of a gliding slice; only the live entries are written.
-    SvfStepCoefs glide[4][maxGlideLength];
-    float glideFirstOrderG[maxGlideLength], glideOutputGain[maxGlideLength];
+    const Glide* glide = nullptr;   // the per-sample constants while gliding
 };
 
 // True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
@@ -54,10 +61,12 @@ class BandFilterRun
 public:
     static constexpr int maxBands = 24;
 
-    // Adds a band to the run; returns its filter to prepare. The band's states are [channel][section][2]
-    // and [channel]; they are read when the run starts and written back when it ends. With one channel a
-    // Side-placed band must not be added (it has nothing to work on).
-    BandFilterSlice& add (int place, float (*sectionStates)[4][2], float* firstOrderStates) noexcept;
+    // Adds a band to the run, its filter gliding from `from` to `to` as BandFilterSlice::prepare describes.
+    // The band's states are [channel][section][2] and [channel]; they are read when the run starts and
+    // written back when it ends. With one channel a Side-placed band must not be added (it has nothing to
+    // work on).
+    void add (int place, float (*sectionStates)[4][2], float* firstOrderStates, const BandFilterDesign& from,
+              const BandFilterDesign& to, bool interpolate, int length) noexcept;
 
     // Runs the gathered bands over `length` samples in place (left and right name the same samples when
     // `stereo` is false) and empties the run.
@@ -83,5 +92,6 @@ private:
     void end (Entry& e) noexcept;
 
     Entry entries[maxBands];
+    BandFilterSlice::Glide glides[maxBands];
     int count = 0;
 };

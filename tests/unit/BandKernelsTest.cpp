@@ -237,8 +237,7 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
                 std::memcpy (refFirst[(size_t) e].data(), first, sizeof (first));
 
                 run.add (place, reinterpret_cast<float (*)[4][2]> (fastStates[(size_t) e].data()),
-                         fastFirst[(size_t) e].data())
-                    .prepare (c.from, c.to, c.interpolate, length);
+                         fastFirst[(size_t) e].data(), c.from, c.to, c.interpolate, length);
             }
 
             run.run (left.data(), stereo ? right.data() : left.data(), stereo, length);
