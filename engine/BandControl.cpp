@@ -1,28 +1,159 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
+#include "engine/DetectorLanes.h"
 #include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
 
 namespace
 {
-// Attack/release envelope follower.
-struct Follower
+// exp of a per-slice argument, kept while the argument stays put.
+float cachedExp (CachedResult& cache, float x) noexcept
 {
-    float attack, release;
+    return cache.get (x, [] (float v) { return std::exp (v); });
+}
 
-    void step (float& env, float e) const noexcept
-    {
-        env = e + (env - e) * (e > env ? attack : release);
-    }
-};
+// Per-sample one-pole coefficient for a time in seconds; a time of 0 follows at once.
+float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
+{
+    return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
+}
 
+// Publishes a meter value. The audio thread is the meters' only writer, so a value equal to the one the
+// meter holds is not stored again: readers see the same value, and the atomic exchange is saved.
+void publish (std::atomic<float>& meter, float value) noexcept
+{
+    const float held = meter.load (std::memory_order_relaxed);
+    if (std::memcmp (&held, &value, sizeof (float)) != 0)
+        meter.store (value);
+}
 
+// Attack and release times in seconds of the level, fast and slow envelope followers.
+constexpr float fastTimes[2] = { 0.0003f, 0.025f };
+constexpr float slowTimes[2] = { 0.012f, 0.18f };
 } // namespace
+
+void BandEngine::controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings)
+{
+    const int m = length;
+    const float sr = (float) sampleRate;
+
+    DetectorLanes lanes;
+    int laneOfBand[engineNumBands];
+    alignas (16) float input[16][DetectorLanes::maxLanes];
+    jassert (m <= 16);
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+        laneOfBand[b] = -1;
+
+        if (! set.on)
+        {
+            if (st.initialised)
+                st.resetKeepingOversampler();
+            st.controlled = false;
+            continue;
+        }
+
+        if (set.byp)
+        {
+            st.designValid = false;
+            publish (meters.liveGainDb[b], 0.0f);
+            st.controlled = false;
+            continue;
+        }
+
+        st.controlled = true;
+        auto& cache = st.cache;
+
+        // Target frequency: the followed note's multiple while a note is held, else the set frequency.
+        float freq = set.freq;
+        if (set.track != 0 && piece.followAllowed)
+            freq = juce::jlimit (20.0f, 20000.0f, (float) set.track * piece.pitch);
+        freq = std::max (10.0f, std::min ((float) (0.49 * sampleRate), freq));
+        const float targetLogFreq = cache.logFreq.get (freq, [] (float f) { return std::log (f); });
+
+        const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
+                                                   : settings.motionSteps[piece.motionStep];
+
+        if (! st.initialised)
+        {
+            // First use: no glide.
+            st.initialised = true;
+            st.smoothedLogFreq = targetLogFreq;
+            st.smoothedGain = set.gain;
+            st.smoothedQ = set.q;
+            st.smoothedHarm = set.harm;
+            st.smoothedSustain = set.sus;
+            st.smoothedStep = stepValue;
+        }
+        else
+        {
+            const float tau = set.track != 0 ? 0.006f : 0.02f;
+            const float c = 1.0f - cachedExp (cache.smoothing, -(float) m / (tau * sr));
+            st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;
+            st.smoothedGain += (set.gain - st.smoothedGain) * c;
+            st.smoothedQ += (set.q - st.smoothedQ) * c;
+            st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
+            st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
+            st.smoothedStep += (stepValue - st.smoothedStep) * piece.motionCoef;
+        }
+
+        st.liveFreq = cachedExp (cache.liveFreq, st.smoothedLogFreq);
+        st.liveG = cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
+
+        // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
+        const float times[3][2] = { { set.att * 0.001f, set.rel * 0.001f },
+                                    { fastTimes[0], fastTimes[1] },
+                                    { slowTimes[0], slowTimes[1] } };
+        float attack[3], release[3];
+        for (int f = 0; f < 3; ++f)
+        {
+            attack[f] = envelopeCoef (cache.followers[f][0], times[f][0], sampleRate);
+            release[f] = envelopeCoef (cache.followers[f][1], times[f][1], sampleRate);
+        }
+
+        const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };
+        const int l = lanes.add (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f),
+                                 st.detectorState, envelopes, attack, release);
+        laneOfBand[b] = l;
+
+        const bool keyed = set.sc && piece.hasSidechain;
+        const float* srcL = (keyed ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + start;
+        const float* srcR = (keyed ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + start;
+
+        for (int i = 0; i < m; ++i)
+        {
+            input[i][l] = placeInput (set.place, srcL[i], srcR[i]);
+        }
+    }
+
+    if (lanes.count == 0)
+        return;
+
+    lanes.run (&input[0][0], m);
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const int l = laneOfBand[b];
+        if (l < 0)
+            continue;
+
+        BandState& st = bands[b];
+        st.detectorState[0] = lanes.ic1eq[l];
+        st.detectorState[1] = lanes.ic2eq[l];
+        st.detectorEnvelope = lanes.envelope[0][l];
+        st.fastEnvelope = lanes.envelope[1][l];
+        st.slowEnvelope = lanes.envelope[2][l];
+    }
+}
 
 bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings)
 {
@@ -32,83 +163,22 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     const int m = slice.length;
     const float sr = (float) sampleRate;
 
-    if (! set.on)
-    {
-        if (st.initialised)
-            st.resetKeepingOversampler();
+    if (! st.controlled)
         return false;
-    }
 
-    if (set.byp)
-    {
-        st.designValid = false;
-        meters.liveGainDb[b].store (0.0f);
-        return false;
-    }
-
-    // Target frequency: the followed note's multiple while a note is held, else the set frequency.
-    float freq = set.freq;
-    if (set.track != 0 && piece.followAllowed)
-        freq = juce::jlimit (20.0f, 20000.0f, (float) set.track * piece.pitch);
-    freq = std::max (10.0f, std::min ((float) (0.49 * sampleRate), freq));
-    const float targetLogFreq = std::log (freq);
-
-    const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
-                                               : settings.motionSteps[piece.motionStep];
-
-    if (! st.initialised)
-    {
-        // First use: no glide.
-        st.initialised = true;
-        st.smoothedLogFreq = targetLogFreq;
-        st.smoothedGain = set.gain;
-        st.smoothedQ = set.q;
-        st.smoothedHarm = set.harm;
-        st.smoothedSustain = set.sus;
-        st.smoothedStep = stepValue;
-    }
-    else
-    {
-        const float tau = set.track != 0 ? 0.006f : 0.02f;
-        const float c = 1.0f - std::exp (-(float) m / (tau * sr));
-        st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;
-        st.smoothedGain += (set.gain - st.smoothedGain) * c;
-        st.smoothedQ += (set.q - st.smoothedQ) * c;
-        st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
-        st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
-        st.smoothedStep += (stepValue - st.smoothedStep) * piece.motionCoef;
-    }
-
-    slice.liveFreq = std::exp (st.smoothedLogFreq);
-
-    // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
-    const bool keyed = set.sc && piece.hasSidechain;
-    const float* srcL = (keyed ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + slice.start;
-    const float* srcR = (keyed ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + slice.start;
-
-    const SvfSection detector = regionSection (set.type, slice.liveFreq, st.smoothedQ, 0.5f, sampleRate);
-    const Follower level { onePolePole (set.att * 0.001f, sampleRate), onePolePole (set.rel * 0.001f, sampleRate) };
-    const Follower fast { onePolePole (0.0003f, sampleRate), onePolePole (0.025f, sampleRate) };
-    const Follower slow { onePolePole (0.012f, sampleRate), onePolePole (0.18f, sampleRate) };
-
-    for (int i = 0; i < m; ++i)
-    {
-        const float x = placeInput (set.place, srcL[i], srcR[i]);
-        const float e = std::abs (svfSectionStep (detector, x, st.detectorState[0], st.detectorState[1]));
-        level.step (st.detectorEnvelope, e);
-        fast.step (st.fastEnvelope, e);
-        slow.step (st.slowEnvelope, e);
-    }
+    slice.liveFreq = st.liveFreq;
+    slice.liveG = st.liveG;
 
     const float detectorLevel = levelDb (st.detectorEnvelope);
     const float attackTarget = transientLevel (st.fastEnvelope, st.slowEnvelope);
     const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
-    const float r = attackMs > 0.0f ? std::exp (-(float) m / (attackMs * 0.001f * sr)) : 0.0f;
+    CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
+    const float r = attackMs > 0.0f ? cachedExp (attackCache, -(float) m / (attackMs * 0.001f * sr)) : 0.0f;
     st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
 
     slice.previousMotionFactor = st.motionFactor;
     st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
-    meters.motionFactor[b].store (st.motionFactor);
+    publish (meters.motionFactor[b], st.motionFactor);
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -153,8 +223,8 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
             {
                 // Punch: lift attacks, lower the sustain after them, then remove the power-weighted mean
                 // so the band keeps its overall loudness.
-                const float c1 = 1.0f - std::exp (-(float) m / (0.35f * sr));
-                const float c2 = 1.0f - std::exp (-(float) m / (0.6f * sr));
+                const float c1 = 1.0f - cachedExp (st.cache.punchSlow, -(float) m / (0.35f * sr));
+                const float c2 = 1.0f - cachedExp (st.cache.punchWeight, -(float) m / (0.6f * sr));
                 if (st.punchSlowLevel < -150.0f)
                     st.punchSlowLevel = detectorLevel;
                 st.punchSlowLevel += (detectorLevel - st.punchSlowLevel) * c1;
@@ -183,9 +253,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     }
 
     slice.liveGainDb = liveGain;
-    meters.liveGainDb[b].store (liveGain);
-    meters.liveFreqHz[b].store (slice.liveFreq);
-    meters.attackLevel[b].store (st.attackLevel);
-    meters.detectorDb[b].store (detectorLevel);
+    publish (meters.liveGainDb[b], liveGain);
+    publish (meters.liveFreqHz[b], slice.liveFreq);
+    publish (meters.attackLevel[b], st.attackLevel);
+    publish (meters.detectorDb[b], detectorLevel);
     return true;
 }

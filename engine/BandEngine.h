@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BandFilterSlice.h"
 #include "engine/BandState.h"
 #include "engine/HarmonicStates.h"
 #include "engine/EngineRecords.h"
@@ -70,6 +71,7 @@ private:
         int band = 0;
         int start = 0, length = 0;          // slice start in the piece and its length (1 to 16)
         float liveFreq = 1000.0f;           // Hz, after note following and smoothing
+        float liveG = 0.0f;                 // prewarped filter coefficient of liveFreq
         float liveGainDb = 0.0f;
         float previousMotionFactor = 1.0f;  // the band's motion factor before this slice
         int effectiveType = 0, effectivePlace = 0;
@@ -86,10 +88,18 @@ private:
     void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
     void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
 
-    // Band control and band filter, per band and control slice. controlBand returns false when nothing
-    // else may run for the band in this slice (off or bypassed).
+    // Band control and band filter, per control slice: controlBands smooths every band's parameters and runs
+    // all band detectors together; then, band by band, controlBand works out the band's live values and
+    // returns false when nothing else may run for the band in this slice (off or bypassed).
+    void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
+
+    // applyBandFilter gathers the slice's band filters; runBandFilters runs the gathered ones on the main
+    // signal. It must run before a stage reads or writes the main signal, that is after every band for
+    // which filterIsAllOfBand is false, and at the end of the slice.
+    bool filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept;
+    void runBandFilters (const PieceContext& piece, int start, int length) noexcept;
 
     // Stages of the width, delay and reverb bands.
     void assignEffectUnits (PieceContext& piece, const EngineSettings& settings);
@@ -113,6 +123,7 @@ private:
     double sampleRate = 48000.0;
     int quality = 1;
     BandState bands[engineNumBands];
+    BandFilterRun bandFilterRun;
     float fundamentalGainTable[6][64] {};
     PitchTracker pitchTracker;
     ResonanceSuppressor resonance;

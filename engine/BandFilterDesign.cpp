@@ -59,18 +59,26 @@ void designCut (BandFilterDesign& out, bool lowCut, int slopeIndex, float g, flo
 }
 } // namespace
 
-void designBandFilter (BandFilterDesign& out, int type, int slopeIndex, float freqHz,
-                       float gainDb, float q, double sampleRate)
+float prewarpedG (float freqHz, double sampleRate) noexcept
 {
-    out = BandFilterDesign {};
-
     double f = freqHz;
     if (f < 5.0)
         f = 5.0;
     else
         f = std::min (f, 0.4999 * sampleRate);
 
-    const float g = static_cast<float> (std::tan (pi * f / sampleRate));
+    return static_cast<float> (std::tan (pi * f / sampleRate));
+}
+
+void designBandFilter (BandFilterDesign& out, int type, int slopeIndex, float freqHz,
+                       float gainDb, float q, double sampleRate)
+{
+    designBandFilterPrewarped (out, type, slopeIndex, prewarpedG (freqHz, sampleRate), gainDb, q);
+}
+
+void designBandFilterPrewarped (BandFilterDesign& out, int type, int slopeIndex, float g, float gainDb, float q)
+{
+    out = BandFilterDesign {};
 
     if (type < BandFilterType::bell || type > BandFilterType::tilt)
         return;
@@ -185,9 +193,11 @@ float processSvfCascade (const SvfSection sections[5], SvfCascadeState& state, i
 
 SvfSection regionSection (int type, float freqHz, float q, float minQ, double sampleRate) noexcept
 {
-    const double f = std::min (std::max ((double) freqHz, 5.0), 0.4999 * sampleRate);
-    const float g = (float) std::tan (pi * f / sampleRate);
+    return regionSectionPrewarped (type, prewarpedG (freqHz, sampleRate), q, minQ);
+}
 
+SvfSection regionSectionPrewarped (int type, float g, float q, float minQ) noexcept
+{
     switch (type)
     {
         case BandFilterType::highShelf:

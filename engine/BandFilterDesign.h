@@ -56,6 +56,14 @@ constexpr float butterworthDamping = 1.4142271f;
 // to 5 Hz .. 0.4999 x the sample rate.
 SvfSection regionSection (int type, float freqHz, float q, float minQ, double sampleRate) noexcept;
 
+// The same section from the prewarped coefficient g = prewarpedG (freqHz, sampleRate), for callers that
+// keep g while the frequency stays put.
+SvfSection regionSectionPrewarped (int type, float g, float q, float minQ) noexcept;
+
+// tan(pi x f / sampleRate) in double precision, stored as float, with f limited to 5 Hz .. 0.4999 x the
+// sample rate: the prewarped coefficient of every band filter and region section.
+float prewarpedG (float freqHz, double sampleRate) noexcept;
+
 // States of the five-section cascade run by processSvfCascade, laid out [channel][section].
 struct SvfCascadeState
 {
@@ -68,6 +76,9 @@ struct SvfCascadeState
 void designBandFilter (BandFilterDesign& out, int type, int slopeIndex, float freqHz,
                        float gainDb, float q, double sampleRate);
 
+// The same design from the prewarped coefficient g = prewarpedG (freqHz, sampleRate).
+void designBandFilterPrewarped (BandFilterDesign& out, int type, int slopeIndex, float g, float gainDb, float q);
+
 // Magnitude of the design in dB at freqHz, floored at -180 dB.
 float filterResponseDb (const BandFilterDesign& design, float freqHz, double sampleRate);
 
@@ -78,28 +89,59 @@ float processSvfCascade (const SvfSection sections[5], SvfCascadeState& state, i
 //==============================================================================
 // Per-sample steps.
 
-// One trapezoidal state-variable step of section s for input v.
-inline float svfSectionStep (const SvfSection& s, float v, float& ic1eq, float& ic2eq) noexcept
+// A section's per-sample constants: the trapezoidal step's a1 to a3 and the three output weights. A section
+// whose coefficients stay put needs them once, not per sample.
+struct SvfStepCoefs
+{
+    float a1, a2, a3, m0, m1, m2;
+};
+
+inline SvfStepCoefs svfStepCoefs (const SvfSection& s) noexcept
 {
     const float a1 = 1.0f / (1.0f + s.g * (s.g + s.k));
     const float a2 = s.g * a1;
     const float a3 = s.g * a2;
-    const float d = v - ic2eq;
-    const float band = a1 * ic1eq + a2 * d;
-    const float low = ic2eq + a2 * ic1eq + a3 * d;
+    return { a1, a2, a3, s.m0, s.m1, s.m2 };
+}
+
+// One trapezoidal state-variable step with prepared constants for input v. T is float or a vector of floats
+// (a GCC vector type): every lane does exactly the scalar arithmetic.
+template <typename T>
+inline T svfStepOf (const SvfStepCoefs& c, T v, T& ic1eq, T& ic2eq) noexcept
+{
+    const T d = v - ic2eq;
+    const T band = c.a1 * ic1eq + c.a2 * d;
+    const T low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
-    return s.m0 * v + s.m1 * band + s.m2 * low;
+    return c.m0 * v + c.m1 * band + c.m2 * low;
+}
+
+inline float svfStep (const SvfStepCoefs& c, float v, float& ic1eq, float& ic2eq) noexcept
+{
+    return svfStepOf (c, v, ic1eq, ic2eq);
+}
+
+// One trapezoidal state-variable step of section s for input v.
+inline float svfSectionStep (const SvfSection& s, float v, float& ic1eq, float& ic2eq) noexcept
+{
+    return svfStep (svfStepCoefs (s), v, ic1eq, ic2eq);
 }
 
 // Trapezoidal one-pole step with coefficient g and state z; returns the high-pass
-// (input minus low-pass) or the low-pass output.
-inline float firstOrderStep (float g, bool highPass, float x, float& z) noexcept
+// (input minus low-pass) or the low-pass output. T is float or a vector of floats, as for svfStepOf.
+template <typename T>
+inline T firstOrderStepOf (float g, bool highPass, T x, T& z) noexcept
 {
-    const float v = (x - z) * g / (1.0f + g);
-    const float lp = z + v;
+    const T v = (x - z) * g / (1.0f + g);
+    const T lp = z + v;
     z = lp + v;
     return highPass ? x - lp : lp;
+}
+
+inline float firstOrderStep (float g, bool highPass, float x, float& z) noexcept
+{
+    return firstOrderStepOf (g, highPass, x, z);
 }
 
 // One sample of one channel through a whole design: live sections, first-order section,

@@ -1,45 +1,28 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/Placement.h"
+#include "engine/BandFilterSlice.h"
 
-// The band filter of one control slice, applied in place by the band's stereo place. The coefficients
+#include <cstring>
+
+// The band filter of one control slice, applied in place by the band's stereo place (gathered here and run
+// together with the other bands' filters of the slice by runBandFilters). The coefficients
 // glide linearly from the slice's previous design to the new one across the slice, so gain, frequency and
-// Q changes never step.
+// Q changes never step. A design depends on nothing but its inputs, so while they stay put the stored
+// design is reused and the slice runs on fixed coefficients.
 
 namespace
 {
-inline float lerp (float from, float to, float u) noexcept
+inline bool sameBits (float a, float b) noexcept
 {
-    return from + (to - from) * u;
-}
-
-// The design at fraction u of the way from `from` to `to`; only the sections, first-order section and
-// output gain that `to` uses are interpolated.
-void interpolateDesign (BandFilterDesign& out, const BandFilterDesign& from, const BandFilterDesign& to,
-                        float u) noexcept
-{
-    out.sectionCount = to.sectionCount;
-    for (int j = 0; j < to.sectionCount; ++j)
-    {
-        const SvfSection& a = from.sections[j];
-        const SvfSection& b = to.sections[j];
-        out.sections[j] = { lerp (a.g, b.g, u), lerp (a.k, b.k, u), lerp (a.m0, b.m0, u),
-                            lerp (a.m1, b.m1, u), lerp (a.m2, b.m2, u) };
-    }
-
-    out.hasFirstOrder = to.hasFirstOrder;
-    out.firstOrderHighPass = to.firstOrderHighPass;
-    out.firstOrderG = lerp (from.firstOrderG, to.firstOrderG, u);
-    out.outputGain = lerp (from.outputGain, to.outputGain, u);
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 } // namespace
 
 void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& set)
 {
     BandState& st = bands[slice.band];
-
-    BandFilterDesign next;
-    designBandFilter (next, slice.effectiveType, set.slope, slice.liveFreq, slice.liveGainDb, st.smoothedQ, sampleRate);
+    const int m = slice.length;
+    jassert (m <= BandFilterSlice::maxGlideLength);
 
     const bool interpolate = st.designValid && st.designedType == slice.effectiveType && st.designedSlope == set.slope;
     if (! interpolate)
@@ -50,35 +33,42 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
         st.firstOrderState[0] = st.firstOrderState[1] = 0.0f;
     }
 
+    const bool unchanged = interpolate && sameBits (st.designedFreq, slice.liveFreq)
+                           && sameBits (st.designedGainDb, slice.liveGainDb) && sameBits (st.designedQ, st.smoothedQ);
+
+    BandFilterDesign next;
+    if (! unchanged)
+        designBandFilterPrewarped (next, slice.effectiveType, set.slope, slice.liveG, slice.liveGainDb, st.smoothedQ);
+    const BandFilterDesign& to = unchanged ? st.design : next;
+
     const bool stereo = piece.numChannels == 2;
     const int place = slice.effectivePlace;
 
     // A side-placed filter has nothing to work on in a single channel.
     if (stereo || place != BandPlace::side)
-    {
-        float* left = piece.channels[0] + slice.start;
-        float* right = piece.channels[1] + slice.start;
-        const int m = slice.length;
+        bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, to, interpolate, m);
 
-        BandFilterDesign glide;
-        for (int i = 0; i < m; ++i)
-        {
-            // The last sample of the slice uses the new design exactly.
-            const BandFilterDesign* d = &next;
-            if (interpolate && i < m - 1)
-            {
-                interpolateDesign (glide, st.design, next, (float) (i + 1) / (float) m);
-                d = &glide;
-            }
-
-            processByPlace (place, stereo, left[i], right[i], [&st, d] (int ch, float x) {
-                return processBandFilterSample (*d, x, st.cascadeState[ch], st.firstOrderState[ch]);
-            });
-        }
-    }
-
-    st.design = next;
+    if (! unchanged)
+        st.design = next;
     st.designValid = true;
     st.designedType = slice.effectiveType;
     st.designedSlope = set.slope;
+    st.designedFreq = slice.liveFreq;
+    st.designedGainDb = slice.liveGainDb;
+    st.designedQ = st.smoothedQ;
+}
+
+bool BandEngine::filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept
+{
+    // EQ and Transient bands have no stage after the filter that touches the main signal, except the
+    // harmonic analysis of an EQ band that adds harmonics to the layer, which listens to it.
+    const BandSettings& set = settings.bands[slice.band];
+    if (set.kind == BandKind::transient)
+        return true;
+    return set.kind == BandKind::eq && ! (settings.layerOn && bands[slice.band].smoothedHarm > 0.002f);
+}
+
+void BandEngine::runBandFilters (const PieceContext& piece, int start, int length) noexcept
+{
+    bandFilterRun.run (piece.channels[0] + start, piece.channels[1] + start, piece.numChannels == 2, length);
 }

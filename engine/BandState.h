@@ -4,7 +4,28 @@
 #include "engine/HarmonicStates.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <cstring>
 #include <memory>
+
+// The last argument and result of one costly function that a band evaluates once per control slice, so that
+// a value that stays put is not worked out again. The result is the function's own, bit for bit.
+struct CachedResult
+{
+    template <typename Function>
+    float get (float x, Function&& function) noexcept
+    {
+        if (! valid || std::memcmp (&x, &argument, sizeof (float)) != 0)
+        {
+            argument = x;
+            result = function (x);
+            valid = true;
+        }
+        return result;
+    }
+
+    float argument = 0.0f, result = 0.0f;
+    bool valid = false;
+};
 
 // Everything one band keeps from slice to slice. A default-constructed record holds the reset values;
 // `resetKeepingOversampler` returns a band to them without touching its oversampler object.
@@ -13,6 +34,7 @@ struct BandState
     BandFilterDesign design;
     bool designValid = false;
     int32_t designedType = -1, designedSlope = -1;
+    float designedFreq = 0.0f, designedGainDb = 0.0f, designedQ = 0.0f;   // the other inputs of the design
     float cascadeState[2][4][2] {};
     float firstOrderState[2] {};
 
@@ -24,6 +46,18 @@ struct BandState
     float detectorState[2] {};
     float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f, attackLevel = 0.0f;
     float motionFactor = 1.0f;
+
+    // Band control of the current slice: the band runs (on and not bypassed), its live frequency and the
+    // prewarped coefficient of that frequency.
+    bool controlled = false;
+    float liveFreq = 1000.0f, liveG = 0.0f;
+
+    // Per-slice values of the band control, kept while their inputs stay put.
+    struct ControlCache
+    {
+        CachedResult logFreq, liveFreq, liveG, smoothing, attackRise, attackFall, punchSlow, punchWeight;
+        CachedResult followers[3][2];   // level, fast and slow follower: attack and release coefficient
+    } cache;
 
     HarmonicChannelState generation[2];   // add-mode analysis and generation states, left and right
 

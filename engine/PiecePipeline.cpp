@@ -55,6 +55,7 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     {
         const int length = std::min (sliceSize, numSamples - start);
         updateMotionStep (piece, start, length, settings);
+        controlBands (piece, start, length, settings);
 
         for (int b = 0; b < engineNumBands; ++b)
         {
@@ -68,6 +69,8 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
 
             if (slice.filtered)
                 applyBandFilter (piece, slice, settings.bands[b]);
+            if (! filterIsAllOfBand (slice, settings))
+                runBandFilters (piece, start, length);
 
             processWidthStage (piece, slice, settings);
             processDelayStage (piece, slice, settings);
@@ -75,6 +78,8 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
             processHarmonicCut (piece, slice, settings);
             analyseHarmonics (piece, slice, settings);
         }
+
+        runBandFilters (piece, start, length);
     }
 
     generateHarmonics (piece, settings);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/BandFilterDesign.h"
+
+// The band filter of one control slice. Its coefficients glide linearly from the previous design to the new
+// one: sample i of m uses old + (new - old) x (i + 1) / m, so the last sample uses the new design exactly.
+// Two equal designs glide nowhere, and then the slice runs on fixed coefficients whose per-sample constants
+// are worked out once.
+struct BandFilterSlice
+{
+    static constexpr int maxGlideLength = 16;
+
+    // Per-sample constants of a gliding slice, kept apart from the fixed ones so that the constants the
+    // samples use most stay close together; only the live entries are written.
+    struct Glide
+    {
+        SvfStepCoefs sections[4][maxGlideLength];
+        float firstOrderG[maxGlideLength], outputGain[maxGlideLength];
+    };
+
+    // Sets the slice up for `length` samples: gliding from `from` to `to` (with its per-sample constants in
+    // `store`) when `interpolate` is set and the two differ, else fixed on `to`. A gliding slice holds at
+    // most maxGlideLength samples; a fixed one any.
+    void prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length,
+                  Glide& store) noexcept;
+
+    // Sample i of the slice through the cascade, the first-order section and the output gain. T is float or a
+    // vector of floats (one chain per lane, all on the same coefficients).
+    template <typename T>
+    T step (int i, T x, T (&ic1eq)[4], T (&ic2eq)[4], T& firstOrderState) const noexcept
+    {
+        for (int j = 0; j < sectionCount; ++j)
+            x = svfStepOf (gliding ? glide->sections[j][i] : fixed[j], x, ic1eq[j], ic2eq[j]);
+
+        if (hasFirstOrder)
+            x = firstOrderStepOf (gliding ? glide->firstOrderG[i] : fixedFirstOrderG, firstOrderHighPass, x,
+                                  firstOrderState);
+
+        return x * (gliding ? glide->outputGain[i] : fixedOutputGain);
+    }
+
+    bool gliding = false;
+    int32_t sectionCount = 0;
+    bool hasFirstOrder = false, firstOrderHighPass = false;
+    SvfStepCoefs fixed[4];
+    float fixedFirstOrderG = 0.0f, fixedOutputGain = 1.0f;
+    const Glide* glide = nullptr;   // the per-sample constants while gliding
+};
+
+// True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
+bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
+
+// The band filters of one control slice, gathered band by band and then run together in place on the
+// slice's samples. The result is that of running the bands one after the other, each on the whole slice:
+// band e takes sample i only after band e - 1 has made it. Run as a wavefront (step t runs sample t - e of
+// every band e), the bands of one step are independent, so the processor overlaps them instead of waiting
+// on one band's feedback loop at a time. Both channels of a band run in two lanes of one vector. Each
+// band's stereo place decides what its lanes hear, as processByPlace does for one sample.
+class BandFilterRun
+{
+public:
+    static constexpr int maxBands = 24;
+
+    // Adds a band to the run, its filter gliding from `from` to `to` as BandFilterSlice::prepare describes.
+    // The band's states are [channel][section][2] and [channel]; they are read when the run starts and
+    // written back when it ends. With one channel a Side-placed band must not be added (it has nothing to
+    // work on).
+    void add (int place, float (*sectionStates)[4][2], float* firstOrderStates, const BandFilterDesign& from,
+              const BandFilterDesign& to, bool interpolate, int length) noexcept;
+
+    // Runs the gathered bands over `length` samples in place (left and right name the same samples when
+    // `stereo` is false) and empties the run.
+    void run (float* left, float* right, bool stereo, int length) noexcept;
+
+    int size() const noexcept { return count; }
+
+    using Lanes = float __attribute__ ((vector_size (16)));
+
+private:
+    struct Entry
+    {
+        BandFilterSlice filter;
+        int place = 0;
+        float (*sectionStates)[4][2] = nullptr;
+        float* firstOrderStates = nullptr;
+        int channel[2] {};          // the state channel of lane 0 and lane 1
+        int lanes = 1;              // lanes written back: 1, or 2 for a stereo band
+        Lanes ic1eq[4], ic2eq[4], firstOrder;
+    };
+
+    void begin (Entry& e, bool stereo) noexcept;
+    void end (Entry& e) noexcept;
+
+    Entry entries[maxBands];
+    BandFilterSlice::Glide glides[maxBands];
+    int count = 0;
+};
