@@ -45,7 +45,7 @@ Look::Look()
                                                         (size_t) BinaryData::MichromaRegular_ttfSize);
 
     const auto goldAt22 = c (gold).withAlpha (0.22f);
-    const std::pair<int, juce::Colour> colours[] = {
+    const std::pair<int, juce::Colour> colourTable[] = {
         { juce::PopupMenu::backgroundColourId, c (panel) },
         { juce::PopupMenu::highlightedBackgroundColourId, goldAt22 },
         { juce::PopupMenu::textColourId, c (lightText) },
@@ -69,7 +69,7 @@ Look::Look()
         { juce::TextButton::buttonColourId, c (field) },
         { juce::TextButton::textColourOffId, c (lightText) },
     };
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : colourTable)
         setColour (id, colour);
 }
 

@@ -221,7 +221,7 @@ std::vector<float> runCase (const ReferenceCase& c)
     std::vector<float> record;
     int total = 0;
     for (int block = 0; block < c.blocks; ++block)
-        total += blockSizes[block % std::size (blockSizes)];
+        total += blockSizes[(size_t) block % std::size (blockSizes)];
 
     auto left = makeInput (total, 1, true);
     auto right = makeInput (total, 2, true);
@@ -234,7 +234,7 @@ std::vector<float> runCase (const ReferenceCase& c)
         if (c.perBlock)
             c.perBlock (h.settings, block);
 
-        const int n = blockSizes[block % std::size (blockSizes)];
+        const int n = blockSizes[(size_t) block % std::size (blockSizes)];
         float* channels[2] = { left.data() + pos, right.data() + pos };
         const float* keys[2] = { keyLeft.data() + pos, keyRight.data() + pos };
         h.engine.process (channels, c.stereo ? 2 : 1, n, c.sidechain ? keys : nullptr, c.sidechain ? 2 : 0,

@@ -29,7 +29,7 @@ bool sameBits (float a, float b)
 // A test signal with a different mix per seed: noise, a tone and a step, loud and quiet.
 float signal (int seed, int i)
 {
-    const unsigned h = (unsigned) (i * 2654435761u) ^ (unsigned) (seed * 40503u);
+    const unsigned h = (unsigned) i * 2654435761u ^ (unsigned) seed * 40503u;
     const float noise = (float) (h % 20001u) / 10000.0f - 1.0f;
     const float tone = (float) std::sin (0.01 * (seed + 1) * i);
     const float level = (i / 300) % 2 == 0 ? 0.9f : 0.01f;
