@@ -88,6 +88,28 @@ void waitForHostValues (juce::AudioProcessor& instance, const std::vector<float>
         giveItAChance();
 }
 
+// Prepares a hosted instance and runs silent blocks through it, letting its messages land after each block.
+struct SilentBlocks
+{
+    SilentBlocks (juce::AudioPluginInstance& instanceIn, int pumpMilliseconds)
+        : instance (instanceIn), buffer (instanceIn.getTotalNumInputChannels(), 512), pumpTime (pumpMilliseconds)
+    {
+        instance.prepareToPlay (48000.0, 512);
+    }
+
+    void operator()()
+    {
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        pumpMessages (pumpTime);
+    }
+
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int pumpTime;
+};
+
 void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
 {
     ASSERT_EQ (actual.size(), expected.size()) << what;
@@ -189,15 +211,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
     EXPECT_EQ (instance->getProgramName (95), "Reverb Stairs Down");
 
     // Changes the plug-in makes off its own message thread reach the host with the next processed block.
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
-    juce::MidiBuffer midi;
-    auto runBlock = [&]
-    {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        pumpMessages (50);
-    };
+    SilentBlocks runBlock (*instance, 50);
 
     auto* quality = instance->getParameters()[775];
     quality->setValueNotifyingHost (1.0f);  // 8x
@@ -214,7 +228,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
         QuorvaneProcessor expected;
         expected.setParameterPlain ("quality", 2.0f);
         expected.loadFactoryPreset (program);
-        waitForHostValues (*instance, ownValues (expected), runBlock);
+        waitForHostValues (*instance, ownValues (expected), std::ref (runBlock));
         expectNear (hostValues (*instance), ownValues (expected), name);
 
         juce::MemoryBlock state;
@@ -256,15 +270,7 @@ TEST (HostedState, ARestoreHandsTheHostEveryStepValueExactly)
 
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
-    juce::MidiBuffer midi;
-    auto runBlock = [&]
-    {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        pumpMessages (20);
-    };
+    SilentBlocks runBlock (*instance, 20);
 
     // Every other on/off and choice parameter sits a third of a step above one of its steps.
     std::vector<float> hostValues (numParameters), expected (numParameters);
