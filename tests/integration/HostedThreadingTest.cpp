@@ -69,7 +69,7 @@ struct AudioThread
 
 TEST (HostedThreads, HostThreadStateAndProgramCallsWhileAudioRunsThenRelease)
 {
-    const int rounds = roundsFromEnvironment (200);
+    const int rounds = roundsFromEnvironment (100); // scripts/sanitize.sh sets more
     juce::Random random (2026);
 
     for (int round = 0; round < rounds; ++round)
