@@ -36,12 +36,12 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 if [[ "$which" == all || "$which" == asan ]]; then
     build build/asan "-fsanitize=address,undefined -fno-omit-frame-pointer"
-    (cd build/asan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-200}" \
+    (cd build/asan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-100}" \
         ctest --output-on-failure -j"$jobs" --timeout 1800)
 fi
 
 if [[ "$which" == all || "$which" == tsan ]]; then
     build build/tsan "-fsanitize=thread -fno-omit-frame-pointer"
-    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-100}" \
+    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" \
         ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
 fi

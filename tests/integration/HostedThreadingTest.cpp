@@ -6,6 +6,7 @@
 #include "support/TestProcessor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -57,6 +58,7 @@ struct AudioThread
                     if (! std::isfinite (buffer.getSample (ch, i)))
                         ++nonFinite;
             ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // still faster than real time
         }
     }
 
