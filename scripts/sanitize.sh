@@ -32,7 +32,7 @@ build() {
 export ASAN_OPTIONS="detect_leaks=0:strict_init_order=1:halt_on_error=1"
 # Suppressions work only for recoverable checks; halt_on_error still stops at any other finding.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
 
 if [[ "$which" == all || "$which" == asan ]]; then
     build build/asan "-fsanitize=address,undefined -fno-omit-frame-pointer"
