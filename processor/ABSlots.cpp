@@ -1,8 +1,12 @@
 // The two A/B comparison slots: whole stored states the user switches between and copies across.
+#include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 
 void QuorvaneProcessor::switchAB (int slot)
 {
+    if (runOnMessageThreadAndWait ([&] { switchAB (slot); }))
+        return;
+
     const int target = slot > 0 ? 1 : 0;
     if (target == activeAbSlot)
         return;
@@ -14,11 +18,15 @@ void QuorvaneProcessor::switchAB (int slot)
     if (abSlots[target].isValid())
     {
         valueTreeState.replaceState (abSlots[target].createCopy());
+        settleParametersOnTheirSteps();
         loadMotionPatterns();
     }
 }
 
 void QuorvaneProcessor::copyToOtherAB()
 {
+    if (runOnMessageThreadAndWait ([&] { copyToOtherAB(); }))
+        return;
+
     abSlots[1 - activeAbSlot] = valueTreeState.copyState();
 }

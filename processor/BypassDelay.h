@@ -4,7 +4,9 @@
 #include <vector>
 
 // Delays the main channels by the plug-in's reported latency while the host bypasses it, so the bypassed
-// signal stays aligned with the host's delay compensation.
+// signal stays aligned with the host's delay compensation. The line hears the input of every block, processed
+// or bypassed, so that engaging bypass continues from the most recent input instead of replaying the end of
+// an earlier bypassed stretch.
 class BypassDelay
 {
 public:
@@ -18,12 +20,28 @@ public:
         writePos = 0;
     }
 
-    void process (float* const* channels, int numChannels, int numSamples, int delaySamples) noexcept
+    // A processed block: remembers its input, leaves the channels as they are.
+    void write (const float* const* channels, int numChannels, int numSamples) noexcept
     {
-        if (length <= 1 || delaySamples <= 0)
+        if (length <= 1)
             return;
 
-        delaySamples = juce::jmin (delaySamples, length - 1);
+        const int channelsToKeep = juce::jmin (numChannels, maxChannels);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int ch = 0; ch < channelsToKeep; ++ch)
+                lines[ch][(size_t) writePos] = channels[ch][i];
+            writePos = (writePos + 1) % length;
+        }
+    }
+
+    // A bypassed block: remembers its input and replaces it by the input of delaySamples earlier.
+    void process (float* const* channels, int numChannels, int numSamples, int delaySamples) noexcept
+    {
+        if (length <= 1)
+            return;
+
+        delaySamples = juce::jlimit (0, length - 1, delaySamples);
         const int channelsToDelay = juce::jmin (numChannels, maxChannels);
 
         for (int i = 0; i < numSamples; ++i)

@@ -2,6 +2,7 @@
 // harmonics set on EQ bands (an older layout, still used by some presets and old states) into
 // Saturation bands.
 #include "processor/FactoryPresets.h"
+#include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
 
@@ -46,6 +47,9 @@ void QuorvaneProcessor::setCurrentProgram (int index)
 
 void QuorvaneProcessor::loadFactoryPreset (int index)
 {
+    if (runOnMessageThreadAndWait ([&] { loadFactoryPreset (index); }))
+        return;
+
     const auto& table = buildFactoryPresets();
     const int count = juce::jmin (getNumPrograms(), static_cast<int> (table.size()));
     const int program = juce::jlimit (0, count - 1, index);

@@ -1,5 +1,6 @@
 // The plug-in state the host saves with its project: the state tree as XML with "schema", "preset",
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
+#include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
 
@@ -31,9 +32,12 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
 
 void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    if (runOnMessageThreadAndWait ([&] { getStateInformation (destData); }))
+        return;
+
     auto state = valueTreeState.copyState();
     state.setProperty ("schema", currentSchema, nullptr);
-    state.setProperty ("preset", currentProgram, nullptr);
+    state.setProperty ("preset", currentProgram.load(), nullptr);
     if (hasReference)
         state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
     else
@@ -53,6 +57,9 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (runOnMessageThreadAndWait ([&] { setStateInformation (data, sizeInBytes); }))
+        return;
+
     const auto stateType = valueTreeState.state.getType();
     auto tree = stateTreeFromXml (getXmlFromBinary (data, sizeInBytes).get(), stateType);
     if (! tree.isValid())
@@ -77,6 +84,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     replaceNonFiniteParameterValues (tree);
     valueTreeState.replaceState (tree);
+    settleParametersOnTheirSteps();
 
     if (schema <= 1)
         migrateLegacyHarmonics();

@@ -90,6 +90,7 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numSidechainUsed = juce::jmin (numSidechain, 2);
 
     holdPeak (inputPeak, blockMagnitude (main, numMainUsed, numSamples));
+    bypassDelay.write (main, numMainUsed, numSamples);
 
     snapshotEngineSettings();
     const auto transport = readTransport();

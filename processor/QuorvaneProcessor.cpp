@@ -1,4 +1,5 @@
 #include "processor/QuorvaneProcessor.h"
+#include "processor/MessageThreadCall.h"
 
 #include <cstring>
 
@@ -34,16 +35,23 @@ QuorvaneProcessor::QuorvaneProcessor()
     valueTreeState.addParameterListener ("resoOn", this);
     valueTreeState.addParameterListener ("quality", this);
 
-    auto& state = valueTreeState.state;
-    for (auto* flag : { "anaPre", "anaPost", "anaSc", "anaLayer" })
-        state.setProperty (flag, true, nullptr);
-    state.setProperty ("anaRange", 1, nullptr);
-    state.setProperty ("anaSpeed", 1, nullptr);
-    state.setProperty ("anaTilt", 4.5, nullptr);
-    state.setProperty ("tooltips", true, nullptr);
+    // The parameter tree's flush timer is already running on the message thread, and a host may construct
+    // the plug-in on a thread of its own: the tree is written there.
+    auto setUpState = [this]
+    {
+        auto& state = valueTreeState.state;
+        for (auto* flag : { "anaPre", "anaPost", "anaSc", "anaLayer" })
+            state.setProperty (flag, true, nullptr);
+        state.setProperty ("anaRange", 1, nullptr);
+        state.setProperty ("anaSpeed", 1, nullptr);
+        state.setProperty ("anaTilt", 4.5, nullptr);
+        state.setProperty ("tooltips", true, nullptr);
 
-    // Last: the user's saved defaults override the display properties above and "quality".
-    loadSettings();
+        // Last: the user's saved defaults override the display properties above and "quality".
+        loadSettings();
+    };
+    if (! runOnMessageThreadAndWait (setUpState))
+        setUpState();
 
     startTimer (engineChangePollMs);
 }
@@ -150,6 +158,20 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
 {
     if (auto* parameter = valueTreeState.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// An on/off parameter keeps whatever value the host gave it (0.134 reads Off). When a whole state is applied
+// and its value reads the same, the parameter tree sees no change and the host would keep 0.134: give every
+// parameter the exact value of its reading, telling the host.
+void QuorvaneProcessor::settleParametersOnTheirSteps()
+{
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const float exact = ranged->convertTo0to1 (rawParameterValue (ranged->getParameterID()));
+            if (ranged->getValue() != exact)
+                ranged->setValueNotifyingHost (exact);
+        }
 }
 
 int QuorvaneProcessor::firstFreeBand() const

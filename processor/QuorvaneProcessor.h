@@ -118,6 +118,7 @@ public:
 
 private:
     void snapshotEngineSettings() noexcept;
+    void settleParametersOnTheirSteps();
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void timerCallback() override;
@@ -158,7 +159,7 @@ private:
 
     juce::ValueTree abSlots[2];
     int activeAbSlot = 0;
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host's threads
     int activeQuality = 1;
     double currentSampleRate = 48000.0;
     int maxBlockSize = 512;

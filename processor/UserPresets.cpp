@@ -1,5 +1,6 @@
 // The user's own preset files: the whole state tree written as XML, read back with the user's current
 // display settings kept.
+#include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
 
@@ -28,6 +29,9 @@ juce::File QuorvaneProcessor::presetFolder()
 
 bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 {
+    if (bool saved = false; runOnMessageThreadAndWait ([&] { saved = saveUserPreset (file); }))
+        return saved;
+
     file.getParentDirectory().createDirectory();
 
     auto copy = valueTreeState.copyState();
@@ -43,6 +47,9 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 
 bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 {
+    if (bool loaded = false; runOnMessageThreadAndWait ([&] { loaded = loadUserPreset (file); }))
+        return loaded;
+
     auto tree = stateTreeFromXml (juce::parseXML (file).get(), valueTreeState.state.getType());
     if (! tree.isValid())
         return false;
@@ -55,6 +62,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
             tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
 
     valueTreeState.replaceState (tree); // also clears the undo history
+    settleParametersOnTheirSteps();
     loadMotionPatterns();
 
     valueTreeState.state.setProperty (userPresetNameId, file.getFileNameWithoutExtension(), nullptr);

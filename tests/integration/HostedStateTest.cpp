@@ -1,5 +1,6 @@
 // The plug-in state and the factory programs as a VST3 host sees them, through the built bundle.
 #include "processor/FactoryPresets.h"
+#include "support/HostedBundle.h"
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
@@ -13,41 +14,6 @@ using namespace testing_support;
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadBundle()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, QUORVANE_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-}
-
-// The plug-in's own XML inside a hosted instance's state (JUCE's host keeps the component state there).
-std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock data;
-    if (component == nullptr || ! data.fromBase64Encoding (component->getAllSubText()))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-}
-
-// A host state whose component state is the given plug-in XML.
-juce::MemoryBlock hostStateFor (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock data;
-    juce::AudioProcessor::copyXmlToBinary (xml, data);
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (head, hostState);
-    return hostState;
-}
-
 int programNamed (const juce::String& name)
 {
     const auto& table = buildFactoryPresets();
@@ -121,6 +87,28 @@ void waitForHostValues (juce::AudioProcessor& instance, const std::vector<float>
     for (int attempt = 0; attempt < 100 && ! allNear (hostValues (instance), expected); ++attempt)
         giveItAChance();
 }
+
+// Prepares a hosted instance and runs silent blocks through it, letting its messages land after each block.
+struct SilentBlocks
+{
+    SilentBlocks (juce::AudioPluginInstance& instanceIn, int pumpMilliseconds)
+        : instance (instanceIn), buffer (instanceIn.getTotalNumInputChannels(), 512), pumpTime (pumpMilliseconds)
+    {
+        instance.prepareToPlay (48000.0, 512);
+    }
+
+    void operator()()
+    {
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        pumpMessages (pumpTime);
+    }
+
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int pumpTime;
+};
 
 void expectNear (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
 {
@@ -223,15 +211,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
     EXPECT_EQ (instance->getProgramName (95), "Reverb Stairs Down");
 
     // Changes the plug-in makes off its own message thread reach the host with the next processed block.
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (instance->getTotalNumInputChannels(), 512);
-    juce::MidiBuffer midi;
-    auto runBlock = [&]
-    {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        pumpMessages (50);
-    };
+    SilentBlocks runBlock (*instance, 50);
 
     auto* quality = instance->getParameters()[775];
     quality->setValueNotifyingHost (1.0f);  // 8x
@@ -248,7 +228,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
         QuorvaneProcessor expected;
         expected.setParameterPlain ("quality", 2.0f);
         expected.loadFactoryPreset (program);
-        waitForHostValues (*instance, ownValues (expected), runBlock);
+        waitForHostValues (*instance, ownValues (expected), std::ref (runBlock));
         expectNear (hostValues (*instance), ownValues (expected), name);
 
         juce::MemoryBlock state;
@@ -257,6 +237,76 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getIntAttribute ("preset", -1), program) << name;
         EXPECT_EQ (xml->hasAttribute ("steps0"), juce::String (name) == "Offbeat Reverb Throw") << name;
+    }
+    instance->releaseResources();
+}
+
+// A host may hold an on/off or choice parameter between its steps (0.134 reads Off). After a restore the host
+// reads exactly the restored value, also where the restored reading equals the one the host's value gave.
+TEST (HostedState, ARestoreHandsTheHostEveryStepValueExactly)
+{
+    const struct { const char* id; float hostValue; float restored; } cases[] = {
+        { "b0sc", 0.134f, 0.0f },      // reads Off before and after
+        { "b0on", 0.3f, 0.0f },
+        { "b1on", 0.7f, 1.0f },        // reads On before and after
+        { "b2byp", 0.49f, 0.0f },
+        { "b3dpp", 0.51f, 1.0f },
+        { "b4sc", 0.9f, 0.0f },        // reads On, restored Off
+        { "autoGain", 0.2f, 0.0f },
+        { "resoListen", 0.45f, 0.0f },
+        { "layerOn", 0.9f, 1.0f },
+        { "pfOn", 0.01f, 0.0f },
+        { "b5type", 0.3f, 2.0f },      // High Shelf is 2/7 = 0.2857
+        { "b6kind", 0.52f, 3.0f },     // Saturation is 3/6
+        { "b7dtime", 0.1f, 1.0f },
+        { "motRate", 0.6f, 2.0f },
+        { "quality", 0.4f, 1.0f },     // 4x is 0.5
+    };
+
+    QuorvaneProcessor source;
+    for (const auto& c : cases)
+        source.setParameterPlain (c.id, c.restored);
+    const auto sourceXml = savedXml (source);
+
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    SilentBlocks runBlock (*instance, 20);
+
+    // Every other on/off and choice parameter sits a third of a step above one of its steps.
+    std::vector<float> hostValues (numParameters), expected (numParameters);
+    std::vector<bool> stepped (numParameters);
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* own = dynamic_cast<juce::RangedAudioParameter*> (source.getParameters()[i]);
+        expected[(size_t) i] = own->getValue();
+        stepped[(size_t) i] = own->isDiscrete() || own->isBoolean();
+        const int steps = own->getNumSteps();
+        hostValues[(size_t) i] = stepped[(size_t) i]
+                                     ? std::fmod (expected[(size_t) i] + 1.0f / (float) (steps - 1) * 1.33f, 1.0f)
+                                     : expected[(size_t) i];
+        for (const auto& c : cases)
+            if (own->getParameterID() == c.id)
+                hostValues[(size_t) i] = c.hostValue;
+    }
+
+    auto& params = instance->getParameters();
+    for (int i = 0; i < numParameters; ++i)
+        params[i]->setValueNotifyingHost (hostValues[(size_t) i]);
+    runBlock();
+    ASSERT_EQ (params[0]->getValue(), hostValues[0]);
+
+    const auto state = hostStateFor (*sourceXml);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    for (int k = 0; k < 5; ++k)
+        runBlock();
+
+    // Continuous values travel as plain numbers and may differ in their last bits; stepped ones are exact.
+    for (int i = 0; i < numParameters; ++i)
+    {
+        if (stepped[(size_t) i])
+            EXPECT_EQ (params[i]->getValue(), expected[(size_t) i]) << params[i]->getName (100) << " was " << hostValues[(size_t) i];
+        else
+            EXPECT_NEAR (params[i]->getValue(), expected[(size_t) i], 1e-6) << params[i]->getName (100);
     }
     instance->releaseResources();
 }

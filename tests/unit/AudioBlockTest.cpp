@@ -171,6 +171,56 @@ TEST_F (AudioBlockFixture, BypassDelaysByTheReportedLatency)
     EXPECT_EQ (buffer.getMagnitude (0, 0, 10 + latency), 0.0f);
 }
 
+// Host bypass switched on, off and on again across blocks of odd lengths: every bypassed stretch is the input
+// delayed by the latency, continuing from the input of the processed blocks before it (never silence, never
+// the end of the previous bypassed stretch).
+TEST_F (AudioBlockFixture, BypassedStretchesContinueFromTheMostRecentInput)
+{
+    prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled());
+    processor.setParameterPlain ("resoOn", 1.0f);
+    pumpMessages();
+    const int latency = processor.getLatencySamples();
+    ASSERT_EQ (latency, 2048);
+
+    // A sample's value says where it sits in the input, so a replay of any other stretch cannot match.
+    auto input = [] (int ch, int64_t n) { return (float) ((n % 100003) + 1) * (ch == 0 ? 1.0e-5f : -1.0e-5f); };
+
+    const struct { bool bypassed; int blocks; int size; } stretches[] = {
+        { false, 7, 512 }, { true, 9, 480 }, { false, 3, 1000 }, { true, 6, 333 }, { false, 1, 64 }, { true, 5, 512 },
+    };
+
+    juce::MidiBuffer midi;
+    int64_t position = 0;
+    int bypassedSamples = 0;
+    for (const auto& stretch : stretches)
+    {
+        for (int block = 0; block < stretch.blocks; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, stretch.size);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < stretch.size; ++i)
+                    buffer.setSample (ch, i, input (ch, position + i));
+
+            if (stretch.bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            for (int ch = 0; stretch.bypassed && ch < 2; ++ch)
+                for (int i = 0; i < stretch.size; ++i)
+                {
+                    const auto source = position + i - latency;
+                    ASSERT_EQ (buffer.getSample (ch, i), source >= 0 ? input (ch, source) : 0.0f)
+                        << "channel " << ch << " at input sample " << position + i;
+                }
+
+            bypassedSamples += stretch.bypassed ? stretch.size : 0;
+            position += stretch.size;
+        }
+    }
+    EXPECT_EQ (bypassedSamples, 9 * 480 + 6 * 333 + 5 * 512);
+}
+
 TEST_F (AudioBlockFixture, ProcessingAllocatesNothingForAnyBandKind)
 {
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the plug-in bundle and the tests with sanitizers and runs them:
+#  - build/asan: AddressSanitizer + UndefinedBehaviorSanitizer, optimised with assertions on; runs every test
+#    CTest finds there (unit, integration, the state and threading tests);
+#  - build/tsan: ThreadSanitizer; builds only the bundle and the test executable and runs the tests that drive
+#    the bundle from several threads (hosted plug-in, hosted state, hosted threads).
+# The sanitizer flags go into the compiler and linker flags of every target, so the bundle the integration tests
+# load is instrumented as well. Arguments: "asan" or "tsan" runs only that half.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="${QUORVANE_JOBS:-$(nproc)}"
+which="${1:-all}"
+launchers=()
+if command -v ccache > /dev/null; then
+    launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# -O1 keeps the DSP tests fast enough; no NDEBUG, so assert() and JUCE's debug checks stay on.
+build() {
+    local dir="$1" flags="$2"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON "${launchers[@]}" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
+    cmake --build "$dir" --target quorvane_tests -j"$jobs"
+}
+
+# Leak checking is off: in the tests that load the bundle, LeakSanitizer reports one block of about 120 KB
+# allocated with memalign inside the bundle, the same for 3 instances as for 40 (data kept for the process's
+# life, most likely FFTW's planner tables). Its stack cannot be unwound, so no suppression can name it.
+export ASAN_OPTIONS="detect_leaks=0:strict_init_order=1:halt_on_error=1"
+# Suppressions work only for recoverable checks; halt_on_error still stops at any other finding.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
+
+if [[ "$which" == all || "$which" == asan ]]; then
+    build build/asan "-fsanitize=address,undefined -fno-omit-frame-pointer"
+    (cd build/asan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-100}" \
+        ctest --output-on-failure -j"$jobs" --timeout 1800)
+fi
+
+if [[ "$which" == all || "$which" == tsan ]]; then
+    build build/tsan "-fsanitize=thread -fno-omit-frame-pointer"
+    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" \
+        ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
+fi

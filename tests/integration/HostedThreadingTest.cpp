@@ -1,0 +1,112 @@
+// The built bundle driven as hosts drive it: state saves and restores, program changes and parameter changes
+// from a host thread while another thread processes audio and the plug-in's own message thread runs its
+// timers and updates (no editor), then the instance is released. Run under the sanitizers (scripts/sanitize.sh)
+// this finds threads meeting on the state tree, its listeners or the undo history.
+#include "support/HostedBundle.h"
+#include "support/TestProcessor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace testing_support;
+
+namespace
+{
+int roundsFromEnvironment (int fallback)
+{
+    if (const char* text = std::getenv ("QUORVANE_STRESS_ROUNDS"))
+        return juce::jmax (1, juce::String (text).getIntValue());
+    return fallback;
+}
+
+// Processes noise blocks on its own thread until stopped; counts the blocks and any non-finite output.
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& instanceIn) : instance (instanceIn)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumInputChannels()), 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        while (running)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+
+            instance.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        ++nonFinite;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // still faster than real time
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::thread thread;
+};
+} // namespace
+
+TEST (HostedThreads, HostThreadStateAndProgramCallsWhileAudioRunsThenRelease)
+{
+    const int rounds = roundsFromEnvironment (100); // scripts/sanitize.sh sets more
+    juce::Random random (2026);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto instance = loadBundle (48000.0, 256);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 256);
+        auto& params = instance->getParameters();
+
+        AudioThread audio (*instance);
+
+        // This test's thread is the host's: its calls overlap the plug-in's message thread and the audio thread.
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        for (int step = 0; step < 4; ++step)
+        {
+            for (int k = 0; k < 12; ++k)
+                params[random.nextInt (numParameters)]->setValueNotifyingHost (random.nextFloat());
+            params[775]->setValueNotifyingHost (random.nextFloat()); // oversampling: rebuilds on the message thread
+
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            instance->setCurrentProgram (random.nextInt (instance->getNumPrograms()));
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            instance->getProgramName (random.nextInt (instance->getNumPrograms()));
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            saved = state;
+        }
+
+        audio.stop();
+        EXPECT_EQ (audio.nonFinite.load(), 0) << "round " << round;
+        instance->releaseResources();
+        instance.reset();
+
+        if (round % 16 == 0)
+            pumpMessages (1);
+    }
+}
