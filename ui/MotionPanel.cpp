@@ -223,14 +223,12 @@ void MotionPanel::resized()
     rateBox.setBounds (664, 113, 140, 20);
 }
 
-void MotionPanel::paint (juce::Graphics& g)
+void MotionPanel::paintBody (juce::Graphics& g) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto green = juce::Colour (motionGreen);
-    const int kind = band >= 0 ? (int) processor.rawParameterValue (bandParamId (band, "kind")) : 0;
-    const auto colour = kindColour (kind);
 
-    // The card's body; its lower corners lie below the card's bottom edge.
+    // The lower corners lie below the card's bottom edge.
     juce::Path body;
     body.addRoundedRectangle (0.0f, 16.0f, w, h - 4.0f, 10.0f);
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 22, { 0, -2 }).drawForPath (g, body);
@@ -243,6 +241,29 @@ void MotionPanel::paint (juce::Graphics& g)
     g.fillPath (body);
     g.setColour (green.withAlpha (0.38f));
     g.strokePath (body, juce::PathStrokeType (1.0f));
+}
+
+void MotionPanel::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto green = juce::Colour (motionGreen);
+    const int kind = band >= 0 ? (int) processor.rawParameterValue (bandParamId (band, "kind")) : 0;
+    const auto colour = kindColour (kind);
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int imageWidth = juce::roundToInt (w * scale), imageHeight = juce::roundToInt (h * scale);
+    if (imageWidth <= 0 || imageHeight <= 0)
+        return;
+    if (! bodyImage.isValid() || bodyScale != scale || bodyImage.getWidth() != imageWidth
+        || bodyImage.getHeight() != imageHeight)
+    {
+        bodyImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
+        juce::Graphics body (bodyImage);
+        body.addTransform (juce::AffineTransform::scale ((float) imageWidth / w, (float) imageHeight / h));
+        paintBody (body);
+        bodyScale = scale;
+    }
+    g.drawImage (bodyImage, { 0.0f, 0.0f, w, h });
 
     g.setColour (colour);
     g.fillEllipse (18.0f, 25.0f, 7.0f, 7.0f);

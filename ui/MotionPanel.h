@@ -55,6 +55,12 @@ private:
     // DEPTH to 100 % in one gesture when it is 0, so that a written pattern is heard.
     void raiseDepthIfStatic();
 
+    // The card's body with its drop shadow, rendered once per size and pixel scale: the blur of the shadow
+    // is far too slow to redo on every frame that the display repaints over the card.
+    void paintBody (juce::Graphics&) const;
+    juce::Image bodyImage;
+    float bodyScale = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionPanel)
 };
 } // namespace ui
