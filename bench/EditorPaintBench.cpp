@@ -9,7 +9,7 @@
 
 namespace
 {
-void paintEditor (benchmark::State& state, float scale)
+void paintEditor (benchmark::State& state, float scale, int tab = -1)
 {
     // Nothing of the user's own settings or favourites is read.
     const auto home = juce::File::createTempFile ("quorvane-bench-home");
@@ -36,6 +36,23 @@ void paintEditor (benchmark::State& state, float scale)
 
         std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
         editor->setSize (juce::roundToInt (1180.0f * scale), juce::roundToInt (720.0f * scale));
+        if (tab >= 0)
+        {
+            // A tab other than the saved one; on MOTION with the first lane's motion card open.
+            auto& root = editor->root;
+            root.selectTab (tab);
+            if (tab == 8 && ! root.motionLanes.laneBands().isEmpty())
+            {
+                const int band = root.motionLanes.laneBands()[0];
+                root.view.selectBand (band);
+                root.view.motionPanel.setBand (band);
+                if (! root.view.motionPanel.isVisible())
+                {
+                    root.view.motionPanel.setTopLeftPosition ((root.view.getWidth() - 820) / 2, root.view.getHeight() - 138);
+                    root.view.motionPanel.setVisible (true);
+                }
+            }
+        }
         editor->root.tick (0.06); // one slow refresh: meters, preset name, panels
 
         juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
@@ -52,4 +69,5 @@ void paintEditor (benchmark::State& state, float scale)
 } // namespace
 
 BENCHMARK_CAPTURE (paintEditor, design_size, 1.0f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, motion_tab_with_card, 1.0f, 8)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (paintEditor, scale_1_5, 1.5f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);

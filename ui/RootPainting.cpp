@@ -1,11 +1,66 @@
 #include "ui/QuorvaneUI.h"
 
+#include "processor/ParameterLayout.h"
 #include "processor/QuorvaneProcessor.h"
 #include "ui/GradientBands.h"
+#include "ui/PanelContent.h"
+#include "ui/ValueTexts.h"
 
 namespace ui
 {
-// Background, logo and title, the two bottom panels (their live content comes with the panels).
+namespace
+{
+constexpr int harmonicsTab = 1, saturationTab = 3, resonanceTab = 7, motionTab = 8;
+
+// The list of bands on the TRANSIENT to REVERB tabs: up to eight cards in four columns of two, each with
+// the band's number, frequency and level bar; a hint when no band of the tab's kind is on.
+void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, int tab, juce::Rectangle<int> leftPanel,
+                    juce::Colour tabColour)
+{
+    const bool saturation = tab == saturationTab;
+    const float x0 = (float) leftPanel.getX() + (saturation ? 324.0f : 14.0f);
+    const float y0 = (float) leftPanel.getY() + 34.0f;
+    const float usable = (float) juce::jmax (0, leftPanel.getWidth() - (saturation ? 338 : 28));
+    const float column = usable / 4.0f;
+
+    const auto entries = panel::bandList (processor, tab);
+    const auto labelFont = plainFont (juce::Font::bold, 11.0f);
+    for (int n = 0; n < entries.size(); ++n)
+    {
+        const auto [band, level] = entries[n];
+        const float x = x0 + (float) (n / 2) * column, y = y0 + (float) (n % 2) * 38.0f;
+
+        g.setColour (juce::Colour (palette::field));
+        g.fillRoundedRectangle (x, y, column - 12.0f, 32.0f, 5.0f);
+        g.setColour (tabColour);
+        g.fillEllipse (x + 7.0f, y + 7.0f, 6.0f, 6.0f);
+
+        g.setColour (juce::Colour (palette::cream));
+        g.setFont (labelFont);
+        g.drawText (juce::String (band + 1) + "  "
+                        + formatFrequency (processor.rawParameterValue (bandParamId (band, "freq"))),
+                    juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
+                    juce::Justification::centredLeft, true);
+
+        const juce::Rectangle<float> track (x + 7.0f, y + 21.0f, juce::jmax (0.0f, column - 26.0f), 5.0f);
+        g.setColour (juce::Colour (0xff0a0d12));
+        g.fillRoundedRectangle (track, 2.0f);
+        g.setColour (tabColour);
+        g.fillRoundedRectangle (track.withWidth (juce::jmax (0.0f, level * track.getWidth())), 2.0f);
+    }
+
+    g.setFont (plainFont (juce::Font::plain, 11.5f));
+    g.setColour (juce::Colour (palette::mutedGrey));
+    if (entries.isEmpty())
+        g.drawFittedText (panel::emptyListHint (tab),
+                          juce::Rectangle<float> (x0, y0, usable, (float) juce::jmax (24, leftPanel.getHeight() - 20) - 24.0f)
+                              .toNearestInt(),
+                          juce::Justification::centredLeft, 3);
+}
+} // namespace
+
+// Background, logo and title, the two bottom panels with their titles and the live content of the left
+// panel for the tab, and the auto-gain readout. The panel content is repainted on the slow refresh.
 void QuorvaneUI::paint (juce::Graphics& g)
 {
     // The vertical background gradient from 0xff11161e to 0xff0a0d12, resolved once into bands.
@@ -36,7 +91,84 @@ void QuorvaneUI::paint (juce::Graphics& g)
                                 juce::jmax (0.0f, r.getHeight() - 1.0f), 9.0f, 1.0f);
     }
 
+    const auto left = leftPanel.toFloat();
+    const auto right = rightPanel.toFloat();
     g.setColour (tabColour.withAlpha (0.7f));
-    g.fillRoundedRectangle ((float) leftPanel.getX() + 14.0f, (float) leftPanel.getY(), 48.0f, 2.0f, 1.0f);
+    g.fillRoundedRectangle (left.getX() + 14.0f, left.getY(), 48.0f, 2.0f, 1.0f);
+
+    // Titles; on HARMONICS and RESONANCE the title starts right of the ON pill.
+    g.setColour (juce::Colour (palette::cream));
+    g.setFont (lookFont (look, 9.5f));
+    const float titleInset = (currentTab == harmonicsTab || currentTab == resonanceTab) ? 66.0f : 14.0f;
+    drawTrackedText (g, panel::title (currentTab), juce::Justification::left,
+                     { left.getX() + titleInset, left.getY() + 9.0f, 260.0f, 22.0f }, 1.6f);
+    drawTrackedText (g, "OUTPUT", juce::Justification::left, { right.getX() + 12.0f, right.getY() + 9.0f, 200.0f, 22.0f },
+                     1.6f);
+
+    g.setFont (plainFont (juce::Font::plain, 11.5f));
+    g.setColour (juce::Colour (palette::mutedGrey));
+    const auto grey = juce::Colour (palette::mutedGrey), cream = juce::Colour (palette::cream);
+    const auto& meters = processor.getEngine().meters;
+    const auto leftAligned = juce::Justification::centredLeft;
+
+    switch (currentTab)
+    {
+        case 0:
+        {
+            const auto reference = panel::referenceLine (processor.isReferenceLoading(), processor.hasMatchReference(),
+                                                         referenceName (processor));
+            g.setColour (reference.cream ? cream : grey);
+            g.drawText (reference.text, juce::Rectangle<float> (left.getX() + 180.0f, left.getY() + 9.0f, 420.0f, 22.0f),
+                        leftAligned, true);
+            g.setColour (grey);
+            g.drawText (panel::learntText (processor.capturedSeconds()),
+                        juce::Rectangle<float> (left.getRight() - 230.0f, left.getY() + 9.0f, 216.0f, 22.0f),
+                        juce::Justification::centredRight, true);
+            g.drawFittedText ("MATCH writes EQ bands that move this track toward the reference. Pick a reference, "
+                              "play this track a few seconds, press MATCH.",
+                              { leftPanel.getX() + 334, leftPanel.getY() + 72, juce::jmax (0, leftPanel.getWidth() - 28) - 320, 36 },
+                              leftAligned, 2);
+            break;
+        }
+        case harmonicsTab:
+        {
+            g.drawText (panel::layerLevelText (meters.layerRms.load()),
+                        juce::Rectangle<float> (left.getX() + 238.0f, left.getY() + 9.0f, 90.0f, 22.0f), leftAligned, true);
+            const auto pitch = panel::pitchLine (processor.rawParameterValue ("pfOn") > 0.5f, meters.pitchHz.load(),
+                                                 meters.pitchConfidence.load());
+            g.setColour (pitch.cream ? cream : grey);
+            const auto pill = followPitchPill.getBounds();
+            g.drawText (pitch.text, juce::Rectangle<int> (pill.getRight() + 12, pill.getY(), 220, 24), leftAligned, true);
+            break;
+        }
+        case resonanceTab:
+        {
+            const auto pill = resoListenPill.getBounds();
+            g.drawText (panel::resonanceText (processor.rawParameterValue ("resoOn") > 0.5f, meters.resoActivity.load()),
+                        juce::Rectangle<int> (pill.getRight() + 14, pill.getY(), 160, 22), leftAligned, true);
+            break;
+        }
+        case motionTab:
+            g.drawText ("click the display to add a moving band  |  click a node or a lane to edit its pattern",
+                        juce::Rectangle<float> (left.getX() + 120.0f, left.getY() + 9.0f, 560.0f, 22.0f), leftAligned, true);
+            break;
+        default:
+            paintBandList (g, processor, currentTab, leftPanel, tabColour);
+            if (currentTab == saturationTab)
+            {
+                const auto pill = satSoloPill.getBounds();
+                g.drawText ("overtone layer", juce::Rectangle<int> (pill.getRight() + 10, pill.getY(), 120, 24),
+                            leftAligned, true);
+            }
+            break;
+    }
+
+    const auto autoGain = panel::autoGainText (processor);
+    if (autoGain.isNotEmpty())
+    {
+        g.setColour (grey);
+        g.drawText (autoGain, juce::Rectangle<float> (right.getRight() - 96.0f, right.getY() + 9.0f, 86.0f, 22.0f),
+                    juce::Justification::centredRight, true);
+    }
 }
 } // namespace ui

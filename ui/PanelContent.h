@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class QuorvaneProcessor;
+
+// What the left and right bottom panels show, read from the processor: the painter draws these, and the
+// tests check them without reading pixels.
+namespace ui::panel
+{
+// The left panel's title for a tab ("MATCH EQ", "HARMONIC LAYER", ...).
+juce::String title (int tab);
+
+// A line of text and whether it is drawn in cream (else muted grey).
+struct Line
+{
+    juce::String text;
+    bool cream = false;
+};
+
+// EQ tab: the reference line (while a file is analysed, with or without an earlier reference loaded) and
+// the learnt-seconds line.
+Line referenceLine (bool analysing, bool hasReference, const juce::String& referenceName);
+juce::String learntText (double capturedSeconds);
+
+// HARMONICS tab: the layer level ("-18.2 dB" or "silent") and the pitch line beside FOLLOW PITCH.
+juce::String layerLevelText (float layerRms);
+Line pitchLine (bool followOn, float pitchHz, float confidence);
+
+// RESONANCE tab: the line beside LISTEN.
+juce::String resonanceText (bool resonanceOn, float activityDb);
+
+// The auto-gain readout of the right panel; empty while AUTO GAIN is off.
+juce::String autoGainText (QuorvaneProcessor&);
+
+// One entry of the band list of the TRANSIENT to REVERB tabs: the band and its level bar, 0 to 1.
+struct BandEntry
+{
+    int band = 0;
+    float level = 0.0f;
+};
+
+constexpr int maxListedBands = 8;
+
+// The bands of the tab's kind that are on, lowest numbers first, at most eight, with their levels.
+juce::Array<BandEntry> bandList (QuorvaneProcessor&, int tab);
+
+// The hint shown when the tab's list is empty (tabs 2 to 6), else "".
+juce::String emptyListHint (int tab);
+} // namespace ui::panel
