@@ -36,12 +36,13 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 
 if [[ "$which" == all || "$which" == asan ]]; then
     build build/asan "-fsanitize=address,undefined -fno-omit-frame-pointer"
+    # The editor tests open windows: they run on a virtual display, as in scripts/test.sh.
     (cd build/asan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-100}" \
-        ctest --output-on-failure -j"$jobs" --timeout 1800)
+        xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" --timeout 1800)
 fi
 
 if [[ "$which" == all || "$which" == tsan ]]; then
     build build/tsan "-fsanitize=thread -fno-omit-frame-pointer"
     (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" \
-        ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
+        xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
 fi

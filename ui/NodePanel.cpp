@@ -4,7 +4,7 @@
 #include "engine/BandFilterDesign.h"
 #include "processor/QuorvaneProcessor.h"
 #include "ui/BandCommands.h"
-#include "ui/KindValueText.h"
+#include "ui/ValueTexts.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 #include "ui/ParameterWrite.h"

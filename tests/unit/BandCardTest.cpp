@@ -4,7 +4,7 @@
 #include "support/EditorHarness.h"
 #include "support/ParameterRecorder.h"
 #include "ui/BandCommands.h"
-#include "ui/KindValueText.h"
+#include "ui/ValueTexts.h"
 
 using namespace testing_support;
 
