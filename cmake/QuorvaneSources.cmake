@@ -5,7 +5,8 @@ file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/processor/*.cpp
     ${CMAKE_SOURCE_DIR}/ui/*.cpp)
 
-# FFmpeg decodes the MPEG-4 audio (".m4a") reference files that JUCE has no decoder for here.
+# FFmpeg decodes the MPEG-4 audio (".m4a") reference files that JUCE has no decoder for here, and the
+# ".mp3" ones in place of JUCE's own MP3 decoder, which is left out.
 pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 
 set(QUORVANE_JUCE_MODULES
@@ -19,7 +20,7 @@ function(quorvane_configure_target target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${target} PUBLIC
         JUCE_DSP_USE_STATIC_FFTW=1
-        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
     target_link_libraries(${target}
         PRIVATE

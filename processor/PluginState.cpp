@@ -2,6 +2,7 @@
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto stateType = valueTreeState.state.getType();
-    auto tree = stateTreeFromXml (getXmlFromBinary (data, sizeInBytes).get(), stateType);
+    auto tree = stateTreeFromXml (xmlFromHostStateBlock (data, sizeInBytes).get(), stateType);
     if (! tree.isValid())
         return;
 

@@ -2,6 +2,7 @@
 // display settings kept.
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
+#include "processor/UntrustedText.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 
 bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 {
-    auto tree = stateTreeFromXml (juce::parseXML (file).get(), valueTreeState.state.getType());
+    auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
     if (! tree.isValid())
         return false;
 
