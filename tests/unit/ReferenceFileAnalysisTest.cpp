@@ -3,7 +3,7 @@
 #include "processor/SpectrumBands.h"
 #include "processor/StateProperties.h"
 #include "support/TestProcessor.h"
-#include "support/ToneFiles.h"
+#include "support/TestAudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,33 +15,6 @@ using namespace testing_support;
 namespace
 {
 constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
-
-// Audio that exists only as a formula: sample i of channel ch is signal (ch, i). Remembers how far it was read.
-struct FormulaReader : juce::AudioFormatReader
-{
-    FormulaReader (double rate, int channels, juce::int64 length, std::function<float (int, juce::int64)> signalToUse)
-        : juce::AudioFormatReader (nullptr, "formula"), signal (std::move (signalToUse))
-    {
-        sampleRate = rate;
-        numChannels = (unsigned int) channels;
-        lengthInSamples = length;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int n) override
-    {
-        furthestRead = std::max (furthestRead, start + n);
-        for (int ch = 0; ch < numDest; ++ch)
-            if (dest[ch] != nullptr)
-                for (int i = 0; i < n; ++i)
-                    reinterpret_cast<float*> (dest[ch])[offset + i] = signal (ch, start + i);
-        return true;
-    }
-
-    std::function<float (int, juce::int64)> signal;
-    juce::int64 furthestRead = 0;
-};
 
 int loudestBand (const float* curve)
 {

@@ -8,7 +8,7 @@
 #include "processor/UntrustedText.h"
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
-#include "support/ToneFiles.h"
+#include "support/TestAudio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,34 +63,6 @@ std::string xmlText (const juce::XmlElement& xml)
 {
     return xml.toString (juce::XmlElement::TextFormat().withoutHeader()).toStdString();
 }
-
-// Audio that exists only as a formula, optionally sitting in a "file" that ends after realSamples.
-struct FormulaReader : juce::AudioFormatReader
-{
-    FormulaReader (double rate, int channels, juce::int64 length, std::function<float (int, juce::int64)> signalToUse)
-        : juce::AudioFormatReader (nullptr, "formula"), signal (std::move (signalToUse))
-    {
-        sampleRate = rate;
-        numChannels = (unsigned int) channels;
-        lengthInSamples = length;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int n) override
-    {
-        furthestRead = std::max (furthestRead, start + n);
-        for (int ch = 0; ch < numDest; ++ch)
-            if (dest[ch] != nullptr)
-                for (int i = 0; i < n; ++i)
-                    reinterpret_cast<float*> (dest[ch])[offset + i] = start + i < realSamples ? signal (ch, start + i) : 0.0f;
-        return true;
-    }
-
-    std::function<float (int, juce::int64)> signal;
-    juce::int64 realSamples = std::numeric_limits<juce::int64>::max();
-    juce::int64 furthestRead = 0;
-};
 
 float sine (juce::int64 i, double rate, double hz = 1000.0)
 {
