@@ -8,14 +8,15 @@ file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
 # JUCE configuration every piece of code that includes JUCE's headers must agree on.
 set(QUORVANE_JUCE_CONFIG
     JUCE_DSP_USE_STATIC_FFTW=1
-    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
 # Where JUCE's modules live: included as system headers by our own code, so that warnings inside JUCE do
 # not fail our warnings-as-errors build.
 get_target_property(QUORVANE_JUCE_MODULE_PATH juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 
-# FFmpeg decodes the MPEG-4 audio (".m4a") reference files that JUCE has no decoder for here.
+# FFmpeg decodes the MPEG-4 audio (".m4a") reference files that JUCE has no decoder for here, and the
+# ".mp3" ones in place of JUCE's own MP3 decoder, which is left out.
 pkg_check_modules(QV_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 
 set(QUORVANE_JUCE_MODULES

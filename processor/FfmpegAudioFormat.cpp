@@ -13,15 +13,17 @@ extern "C"
 
 namespace
 {
-const char* const mpeg4FormatName = "MPEG-4 Audio";
 constexpr int ioBufferSize = 1 << 15;
 
-// Decodes the first audio stream of an MPEG-4 file sequentially into planar float. Reads that start
-// before what is still buffered rewind to the beginning and decode forward again.
+// Decodes the first audio stream of a file of one container format sequentially into planar float.
+// Reads that start before what is still buffered rewind to the beginning and decode forward again.
 class FfmpegReader : public juce::AudioFormatReader
 {
 public:
-    explicit FfmpegReader (juce::InputStream* source) : juce::AudioFormatReader (source, mpeg4FormatName) {}
+    FfmpegReader (juce::InputStream* source, const juce::String& formatName, const char* demuxerToUse)
+        : juce::AudioFormatReader (source, formatName), demuxer (demuxerToUse)
+    {
+    }
 
     ~FfmpegReader() override
     {
@@ -57,7 +59,7 @@ public:
         AVDictionary* options = nullptr;
         av_dict_set (&options, "enable_drefs", "0", 0);
         av_dict_set (&options, "use_absolute_path", "0", 0);
-        const int opened = avformat_open_input (&container, nullptr, av_find_input_format ("mp4"), &options);
+        const int opened = avformat_open_input (&container, nullptr, av_find_input_format (demuxer), &options);
         av_dict_free (&options);
         if (opened < 0) // container has been freed
             return false;
@@ -249,6 +251,7 @@ private:
         return converted >= 0;
     }
 
+    const char* demuxer;
     AVIOContext* io = nullptr;
     AVFormatContext* container = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -264,7 +267,18 @@ private:
 };
 } // namespace
 
-FfmpegAudioFormat::FfmpegAudioFormat() : juce::AudioFormat (mpeg4FormatName, ".m4a")
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mpeg4()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MPEG-4 Audio", ".m4a", "mp4"));
+}
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mp3()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MP3 file", ".mp3", "mp3"));
+}
+
+FfmpegAudioFormat::FfmpegAudioFormat (const char* name, const char* extension, const char* demuxerToUse)
+    : juce::AudioFormat (name, extension), demuxer (demuxerToUse)
 {
     // A file that cannot be read is simply not a reference; the plug-in keeps no log, so neither does FFmpeg.
     av_log_set_level (AV_LOG_QUIET);
@@ -273,7 +287,7 @@ FfmpegAudioFormat::FfmpegAudioFormat() : juce::AudioFormat (mpeg4FormatName, ".m
 juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<FfmpegReader> (sourceStream);
+    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), demuxer);
     if (reader->open())
         return reader.release();
 

@@ -3,6 +3,7 @@
 #include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto stateType = valueTreeState.state.getType();
-    auto tree = stateTreeFromXml (getXmlFromBinary (data, sizeInBytes).get(), stateType);
+    auto tree = stateTreeFromXml (xmlFromHostStateBlock (data, sizeInBytes).get(), stateType);
     if (! tree.isValid())
         return;
 

@@ -1,6 +1,7 @@
 #include "processor/QuorvaneProcessor.h"
 #include "processor/MessageThreadCall.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -156,6 +157,9 @@ float QuorvaneProcessor::rawParameterValue (const juce::String& id) const
 
 void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainValue)
 {
+    if (! std::isfinite (plainValue)) // would reach the audio as NaN: the parameter keeps its value
+        return;
+
     if (auto* parameter = valueTreeState.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }

@@ -41,7 +41,7 @@ public:
     // a timer on the message thread applies them (latency, oversampler rebuild).
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Parameter helpers, in plain units.
+    // Parameter helpers, in plain units. A value that is not finite is never written.
     float rawParameterValue (const juce::String& id) const;
     void setParameterPlain (const juce::String& id, float plainValue);
     int firstFreeBand() const;
@@ -130,6 +130,8 @@ private:
     std::atomic<bool> referenceLoading { false };
 
     void analyseReferenceFile (const juce::File& file);
+    // Makes curve the match reference under name; false (nothing changes) when it is not finite.
+    bool keepReference (const float* curve, const juce::String& name);
 
     FftAnalysisBlock captureAnalysis { 13 };
     float trackFrameDb[256] {};

@@ -3,6 +3,7 @@
 #include "processor/ReferenceFileAnalysis.h"
 #include "processor/SpectrumBands.h"
 #include "processor/StateProperties.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 
@@ -35,6 +36,8 @@ double learnNewestFrame (const AnalyserFifo& ring, LearnedSpectrum learned, FftA
     ring.readNewest (frame.data(), analysis.size);
     analysis.computePowerSpectrum (frame.data());
     spectrumTo256Bands (analysis.bins, analysis.size, learned.frameDb, sampleRate);
+    if (! isFiniteCurve (learned.frameDb)) // audio that was not finite teaches nothing
+        return 0.0;
 
     float loudest = -200.0f;
     for (int i = 0; i < numCurveBands; ++i)
@@ -66,10 +69,7 @@ void QuorvaneProcessor::updateReferenceAnalysis()
     if (pendingReferenceReady.exchange (false))
     {
         const juce::ScopedLock handOver (pendingReferenceLock);
-        std::copy_n (pendingReferenceCurve, numCurveBands, referenceCurve);
-        hasReference = true;
-        valueTreeState.state.setProperty ("matchRefName", pendingReferenceName, nullptr);
-        valueTreeState.state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
+        keepReference (pendingReferenceCurve, pendingReferenceName);
         referenceLoading.store (false);
     }
 
@@ -94,11 +94,9 @@ bool QuorvaneProcessor::useSidechainAsReference()
     if (sidechainFrames < framesForCurve)
         return false;
 
-    averageCurve (sidechainPowerSum, sidechainFrames, referenceCurve);
-    hasReference = true;
-    valueTreeState.state.setProperty ("matchRefName", "Sidechain", nullptr);
-    valueTreeState.state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
-    return true;
+    float curve[numCurveBands] {};
+    averageCurve (sidechainPowerSum, sidechainFrames, curve);
+    return keepReference (curve, "Sidechain");
 }
 
 bool QuorvaneProcessor::saveCapturedReference()
@@ -108,6 +106,8 @@ bool QuorvaneProcessor::saveCapturedReference()
 
     float curve[numCurveBands] {};
     averageCurve (trackPowerSum, trackFrames, curve);
+    if (! isFiniteCurve (curve))
+        return false;
 
     const auto file = capturedReferenceFile();
     file.getParentDirectory().createDirectory();
@@ -116,11 +116,19 @@ bool QuorvaneProcessor::saveCapturedReference()
 
 bool QuorvaneProcessor::loadCapturedReference()
 {
-    if (! parseCurve256 (capturedReferenceFile().loadFileAsString(), referenceCurve))
+    const auto text = textFromUntrustedFile (capturedReferenceFile());
+    float curve[numCurveBands] {};
+    return text.has_value() && parseCurve256 (*text, curve) && keepReference (curve, "Captured track");
+}
+
+bool QuorvaneProcessor::keepReference (const float* curve, const juce::String& name)
+{
+    if (! isFiniteCurve (curve))
         return false;
 
+    std::copy_n (curve, numCurveBands, referenceCurve);
     hasReference = true;
-    valueTreeState.state.setProperty ("matchRefName", "Captured track", nullptr);
+    valueTreeState.state.setProperty ("matchRefName", name, nullptr);
     valueTreeState.state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
     return true;
 }
@@ -133,8 +141,12 @@ void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
 
 void QuorvaneProcessor::analyseReferenceFile (const juce::File& file)
 {
+    // Releasing the plug-in asks a running job to exit; the analysis looks before every frame.
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    const auto released = [job] { return job != nullptr && job->shouldExit(); };
+
     float curve[numCurveBands] {};
-    if (analyseReferenceAudioFile (file, curve) == 0)
+    if (analyseReferenceAudioFile (file, curve, released) == 0 || ! isFiniteCurve (curve))
     {
         referenceLoading.store (false);
         return;

@@ -1,6 +1,7 @@
 // The per-user settings file: the oversampling choice and the display settings every new instance starts
 // with. One element with one attribute per setting; nothing inside it.
 #include "processor/QuorvaneProcessor.h"
+#include "processor/UntrustedText.h"
 
 #include <cmath>
 #include <utility>
@@ -42,7 +43,7 @@ juce::File QuorvaneProcessor::settingsFile()
 
 void QuorvaneProcessor::loadSettings()
 {
-    const auto xml = juce::parseXML (settingsFile());
+    const auto xml = xmlFromUntrustedFile (settingsFile());
     if (xml == nullptr)
         return;
 

@@ -42,3 +42,8 @@ void spectrumTo256Bands (const std::vector<float>& bins, int fftSize, float* out
         out[band] = 10.0f * (float) std::log10 (power + 1e-14);
     }
 }
+
+bool isFiniteCurve (const float* curve) noexcept
+{
+    return std::all_of (curve, curve + numCurveBands, [] (float value) { return std::isfinite (value); });
+}

@@ -14,3 +14,6 @@ float curveBandHz (int band) noexcept;
 // the bins of its twelfth of an octave, or interpolates between the two nearest bins where that is
 // narrower than two bins. Zero power reads -140 dB.
 void spectrumTo256Bands (const std::vector<float>& bins, int fftSize, float* out, double sampleRate);
+
+// True when every one of the 256 values is a finite number: a curve that is not is never kept.
+bool isFiniteCurve (const float* curve) noexcept;

@@ -3,6 +3,7 @@
 #include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
+#include "processor/UntrustedText.h"
 
 namespace
 {
@@ -50,7 +51,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
     if (bool loaded = false; runOnMessageThreadAndWait ([&] { loaded = loadUserPreset (file); }))
         return loaded;
 
-    auto tree = stateTreeFromXml (juce::parseXML (file).get(), valueTreeState.state.getType());
+    auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
     if (! tree.isValid())
         return false;
 

@@ -3,6 +3,7 @@
 #include "processor/SpectrumBands.h"
 #include "processor/StateProperties.h"
 #include "support/TestProcessor.h"
+#include "support/TestAudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,33 +15,6 @@ using namespace testing_support;
 namespace
 {
 constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
-
-// Audio that exists only as a formula: sample i of channel ch is signal (ch, i). Remembers how far it was read.
-struct FormulaReader : juce::AudioFormatReader
-{
-    FormulaReader (double rate, int channels, juce::int64 length, std::function<float (int, juce::int64)> signalToUse)
-        : juce::AudioFormatReader (nullptr, "formula"), signal (std::move (signalToUse))
-    {
-        sampleRate = rate;
-        numChannels = (unsigned int) channels;
-        lengthInSamples = length;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-    }
-
-    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int n) override
-    {
-        furthestRead = std::max (furthestRead, start + n);
-        for (int ch = 0; ch < numDest; ++ch)
-            if (dest[ch] != nullptr)
-                for (int i = 0; i < n; ++i)
-                    reinterpret_cast<float*> (dest[ch])[offset + i] = signal (ch, start + i);
-        return true;
-    }
-
-    std::function<float (int, juce::int64)> signal;
-    juce::int64 furthestRead = 0;
-};
 
 int loudestBand (const float* curve)
 {
@@ -57,31 +31,9 @@ juce::File testFolder()
     return folder;
 }
 
-// Writes a sine file through JUCE's writer for the file's extension.
 bool writeSine (const juce::File& file, double rate, double seconds, int channels = 1, double hz = 1000.0)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    if (format == nullptr)
-        return false;
-
-    const int n = (int) std::lround (rate * seconds);
-    juce::AudioBuffer<float> buffer (channels, n);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < n; ++i)
-            buffer.setSample (ch, i, 0.5f * (float) std::sin (twoPi * hz * i / rate));
-
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    const int bits = format->getPossibleBitDepths().isEmpty() || format->getPossibleBitDepths().contains (16)
-                         ? 16 : format->getPossibleBitDepths().getFirst();
-    const int quality = format->getQualityOptions().isEmpty() ? 0 : format->getQualityOptions().size() - 1;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, quality));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    return writeTone (file, rate, seconds, channels, hz);
 }
 
 juce::File findFfmpeg()
@@ -180,7 +132,8 @@ TEST (ReferenceFileAnalysis, M4aReaderSeeksBackAndRefusesOtherContainers)
     ASSERT_TRUE (writeSine (wav, 48000.0, 1.0, 2, 750.0));
     ASSERT_TRUE (encodeWithFfmpeg (ffmpeg, wav, m4a, "aac"));
 
-    FfmpegAudioFormat format;
+    const auto mpeg4 = FfmpegAudioFormat::mpeg4();
+    auto& format = *mpeg4;
     EXPECT_TRUE (format.canHandleFile (m4a));
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (m4a.createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);

@@ -1,0 +1,85 @@
+// Replays every committed corpus file and every matching reproducer of tests/data/untrusted through its
+// fuzz target, so that the normal test run (and the sanitizer build) guards what fuzzing has found.
+#include "fuzz/FuzzSession.h"
+#include "fuzz/FuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace
+{
+std::map<std::string, FuzzTargetFunction>& targets()
+{
+    static std::map<std::string, FuzzTargetFunction> registered;
+    return registered;
+}
+
+struct ReplayedTarget
+{
+    const char* name;
+    const char* reproducerPrefix; // the reproducers of tests/data/untrusted that belong to this target
+};
+
+const ReplayedTarget replayedTargets[] = {
+    { "host_state", "state-" },
+    { "user_preset", "preset-" },
+    { "settings_file", "settings-" },
+    { "captured_spectrum", "captured-" },
+    { "reference_audio", "reference-" },
+};
+
+void PrintTo (const ReplayedTarget& target, std::ostream* out)
+{
+    *out << target.name;
+}
+
+struct CorpusReplay : ::testing::TestWithParam<ReplayedTarget>
+{
+    static void TearDownTestSuite() { FuzzSession::end(); }
+};
+
+juce::Array<juce::File> inputsOf (const ReplayedTarget& target)
+{
+    auto inputs = juce::File (QUORVANE_FUZZ_CORPUS_DIR).getChildFile (target.name)
+                      .findChildFiles (juce::File::findFiles, false, "*");
+    inputs.addArray (juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR)
+                         .findChildFiles (juce::File::findFiles, false, juce::String (target.reproducerPrefix) + "*"));
+    inputs.sort();
+    return inputs;
+}
+} // namespace
+
+bool registerFuzzTarget (const char* name, FuzzTargetFunction function)
+{
+    return targets().emplace (name, function).second;
+}
+
+FuzzTargetFunction findFuzzTarget (const char* name)
+{
+    const auto found = targets().find (name);
+    return found != targets().end() ? found->second : nullptr;
+}
+
+TEST_P (CorpusReplay, EveryInputIsHandledSoundly)
+{
+    const auto target = GetParam();
+    const auto function = findFuzzTarget (target.name);
+    ASSERT_NE (function, nullptr) << target.name << " is not linked into the tests";
+
+    const auto inputs = inputsOf (target);
+    EXPECT_FALSE (inputs.isEmpty()) << "no corpus for " << target.name;
+
+    for (const auto& input : inputs)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (input.loadFileAsData (bytes)) << input.getFullPathName();
+        std::cerr << "replaying " << input.getFullPathName() << std::endl; // names the input that aborts
+        function (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FuzzCorpus, CorpusReplay, ::testing::ValuesIn (replayedTargets),
+                          [] (const auto& instance) { return std::string (instance.param.name); });

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fuzzes every untrusted input of the plug-in with libFuzzer: ./scripts/fuzz.sh [seconds per target, 60]
+#
+# Builds the targets of fuzz/ with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz,
+# writes fresh seeds (the plug-in's own files and short audio files in every reference format), then runs
+# each target from those seeds, its committed corpus (fuzz/corpus/<target>) and the reproducers of
+# tests/data/untrusted. New inputs collect in build/fuzz/corpus/<target>, failing ones in
+# build/fuzz/crashes/<target>; copy the worthwhile ones into fuzz/corpus/<target> so that the test run
+# replays them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+build=build/fuzz
+targets=(host_state user_preset settings_file captured_spectrum reference_audio)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVANE_TESTS=OFF -DQUORVANE_FUZZ=ON \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$build" --target quorvane_fuzz_seeds "${targets[@]/#/fuzz_}" -j"${QUORVANE_FUZZ_JOBS:-4}"
+
+# Nothing touches the real home folder.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_MUSIC_DIR="$home/Music"
+
+seeds="$PWD/$build/seeds"
+rm -rf "$seeds"
+"$build/fuzz/quorvane_fuzz_seeds" "$seeds"
+
+# Short tones in every reference format, long enough for one analysis frame at 8 kHz.
+audio="$seeds/reference_audio"
+mkdir -p "$audio"
+tone=(-f lavfi -i "sine=frequency=1000:sample_rate=8000:duration=1.1")
+encode() { ffmpeg -hide_banner -loglevel error -y "${tone[@]}" -ac 1 "$@"; }
+encode -c:a pcm_u8 "$audio/tone.wav"
+encode -c:a pcm_s8 "$audio/tone.aiff"
+encode -c:a flac "$audio/tone.flac"
+encode -c:a libvorbis -q:a 0 "$audio/tone.ogg"
+encode -c:a libmp3lame -b:a 8k "$audio/tone.mp3"
+encode -c:a aac -b:a 16k "$audio/tone.m4a"
+encode -c:a alac "$audio/tone-alac.m4a"
+
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan-suppressions.txt"
+
+declare -A reproducerPrefix=([host_state]=state- [user_preset]=preset- [settings_file]=settings-
+                             [captured_spectrum]=captured- [reference_audio]=reference-)
+failed=()
+for target in "${targets[@]}"; do
+    mkdir -p "$seeds/$target" "$build/corpus/$target" "$build/crashes/$target"
+    cp tests/data/untrusted/"${reproducerPrefix[$target]}"* "$seeds/$target/" 2>/dev/null || true
+    echo "== $target: ${seconds} s"
+    if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+            -artifact_prefix="$build/crashes/$target/" -print_final_stats=1 \
+            "$build/corpus/$target" "fuzz/corpus/$target" "$seeds/$target"; then
+        failed+=("$target")
+    fi
+done
+
+if ((${#failed[@]})); then
+    echo "failing inputs found by: ${failed[*]} (see $build/crashes)"
+    exit 1
+fi
+echo "no failing input found"
