@@ -113,7 +113,7 @@ void FuzzSession::checkAfterInput()
         failFuzzInput ("the reference curve is not finite");
 
     p.matchToReference (8, 1.0f);
-    p.handleAsyncUpdate(); // an oversampling change takes effect now rather than on a message loop
+    p.timerCallback(); // an oversampling change takes effect now rather than on a message loop
 
     for (auto* parameter : p.getParameters())
     {

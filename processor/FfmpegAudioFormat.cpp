@@ -20,8 +20,8 @@ constexpr int ioBufferSize = 1 << 15;
 class FfmpegReader : public juce::AudioFormatReader
 {
 public:
-    FfmpegReader (juce::InputStream* source, const juce::String& formatName, const char* demuxerToUse)
-        : juce::AudioFormatReader (source, formatName), demuxer (demuxerToUse)
+    FfmpegReader (juce::InputStream* source, const juce::String& nameOfFormat, const char* demuxerToUse)
+        : juce::AudioFormatReader (source, nameOfFormat), demuxer (demuxerToUse)
     {
     }
 

@@ -116,12 +116,15 @@ public:
     std::atomic<float> customSteps[numBands][numMotionSteps] {};
     std::atomic<bool> hasCustomSteps[numBands] {};
 
+    // Applies the oversampling and latency changes the audio thread asked for; the timer calls it on the
+    // message thread, and a caller that runs no message loop may call it directly.
+    void timerCallback() override;
+
 private:
     void snapshotEngineSettings() noexcept;
     void settleParametersOnTheirSteps();
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
-    void timerCallback() override;
     void applyEngineChanges();
 
     float referenceCurve[256] {};
