@@ -214,6 +214,28 @@ void SpectrumView::paint (juce::Graphics& g)
 
 void SpectrumView::paintBackground (juce::Graphics& g)
 {
+    const float scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float range = dbRange();
+    if (backgroundImage.isNull() || backgroundTab != tab || backgroundRange != range || backgroundScale != scale
+        || backgroundBounds != getLocalBounds())
+    {
+        backgroundTab = tab;
+        backgroundRange = range;
+        backgroundScale = scale;
+        backgroundBounds = getLocalBounds();
+        backgroundImage = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                       juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), false,
+                                       juce::SoftwareImageType());
+        juce::Graphics cache (backgroundImage);
+        cache.addTransform (juce::AffineTransform::scale ((float) backgroundImage.getWidth() / (float) getWidth(),
+                                                          (float) backgroundImage.getHeight() / (float) getHeight()));
+        drawStaticBackground (cache);
+    }
+    g.drawImage (backgroundImage, getLocalBounds().toFloat());
+}
+
+void SpectrumView::drawStaticBackground (juce::Graphics& g)
+{
     const auto tc = kindColour (tab);
     const float x = plotArea.getX(), y = plotArea.getY(), w = plotArea.getWidth();
     const float bottom = plotArea.getBottom(), right = plotArea.getRight();

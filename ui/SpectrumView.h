@@ -166,6 +166,7 @@ public:
 private:
     // Paint steps (SpectrumPainting.cpp, NodePainting.cpp).
     void paintBackground (juce::Graphics&);
+    void drawStaticBackground (juce::Graphics&);
     void paintSpectra (juce::Graphics&);
     void paintOtherKinds (juce::Graphics&);
     void paintResonance (juce::Graphics&);
@@ -191,6 +192,13 @@ private:
     juce::String badgeTexts[24]; // per band: the badge text and the tag code it was built for
     int badgeCodes[24];
     juce::Font gridFont, numberFont, badgeFont;
+
+    // The background, grid and scale labels change only with the size, the tab, the range and the scale
+    // the display is drawn at: drawn once into an image and copied every frame.
+    juce::Image backgroundImage;
+    int backgroundTab = -1;
+    float backgroundRange = 0.0f, backgroundScale = 0.0f;
+    juce::Rectangle<int> backgroundBounds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumView)
 };

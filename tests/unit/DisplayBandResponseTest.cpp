@@ -53,6 +53,35 @@ TEST (DisplayBandResponse, CacheMatchesTheEngineResponse)
     }
 }
 
+TEST (DisplayBandResponse, DesignsCompareFieldByField)
+{
+    BandFilterDesign base;
+    designBandFilter (base, 3, 2, 500.0f, 0.0f, 0.9f, 48000.0); // a section and a first-order one
+    base.sectionCount = 2;
+    base.sections[1] = base.sections[0];
+    base.sections[1].g *= 2.0f;
+    EXPECT_TRUE (ui::sameDesign (base, base));
+
+    const std::function<void (BandFilterDesign&)> changes[] = {
+        [] (BandFilterDesign& d) { d.sectionCount = 1; },         [] (BandFilterDesign& d) { d.hasFirstOrder = false; },
+        [] (BandFilterDesign& d) { d.firstOrderHighPass ^= true; }, [] (BandFilterDesign& d) { d.firstOrderG *= 1.001f; },
+        [] (BandFilterDesign& d) { d.outputGain = 0.5f; },       [] (BandFilterDesign& d) { d.sections[1].g *= 1.001f; },
+        [] (BandFilterDesign& d) { d.sections[0].k += 0.01f; },  [] (BandFilterDesign& d) { d.sections[1].m0 = 0.5f; },
+        [] (BandFilterDesign& d) { d.sections[0].m1 += 0.01f; }, [] (BandFilterDesign& d) { d.sections[1].m2 = 0.25f; },
+    };
+    for (size_t i = 0; i < std::size (changes); ++i)
+    {
+        auto changed = base;
+        changes[i] (changed);
+        EXPECT_FALSE (ui::sameDesign (base, changed)) << i;
+    }
+
+    // Sections beyond the ones in use do not count.
+    auto unused = base;
+    unused.sections[3].g = 123.0f;
+    EXPECT_TRUE (ui::sameDesign (base, unused));
+}
+
 TEST (DisplayBandResponse, BandCurvesFollowTheBandsDesign)
 {
     DisplayHarness h;

@@ -103,7 +103,8 @@ TEST (DisplayPainting, SelectedAndHoveredNodes)
     // A band in the multi-selection but not selected carries a cream ring at radius 13.
     v.multiSelection.add (0);
     const auto multi = h.snapshot();
-    EXPECT_LT (nearestMatch (multi, other + juce::Point<float> (13.0f, 0.0f), 1, over (juce::Colour (ui::palette::cream), 0.75f, darkPlot)), 50);
+    EXPECT_LT (nearestMatch (multi, other + juce::Point<float> (0.0f, -13.0f), 1, over (juce::Colour (ui::palette::cream), 0.75f, darkPlot)), 50);
+    EXPECT_GT (nearestMatch (image, other + juce::Point<float> (0.0f, -13.0f), 1, over (juce::Colour (ui::palette::cream), 0.75f, darkPlot)), 150);
 }
 
 TEST (DisplayPainting, BypassedNodeIsDimmedAndSlashed)
@@ -170,4 +171,42 @@ TEST (DisplayPainting, InfoBoxPlacement)
     v.labelBand = 0;
     image = h.snapshot();
     EXPECT_GT (distance (image.getPixelAt ((int) box.getRight() - 6, (int) box.getY() + 45), body), 10);
+}
+
+TEST (DisplayPainting, GridFollowsTabAndRange)
+{
+    DisplayHarness h;
+    auto& v = h.view();
+
+    // The "0" label of the level scale in the tab's colour.
+    const auto zeroLabelColour = [&]
+    {
+        const auto image = h.snapshot();
+        const int y0 = (int) v.dbToY (0.0f), right = (int) v.plotArea.getRight();
+        juce::Colour brightest;
+        for (int y = y0 - 5; y <= y0 + 5; ++y)
+            for (int x = right - 16; x < right - 3; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > brightest.getBrightness())
+                    brightest = image.getPixelAt (x, y);
+        return brightest;
+    };
+    for (const int tab : { 0, 1, 3, 0 })
+    {
+        h.root().selectTab (tab);
+        const auto label = zeroLabelColour();
+        EXPECT_LT (std::abs (label.getHue() - ui::kindColour (tab).getHue()), 0.05f) << tab;
+    }
+
+    // Grid lines of the band scale: every 3 dB at +-12, every 2 dB at +-6.
+    const auto lineAt = [&] (float db)
+    {
+        const auto image = h.snapshot();
+        const int y = (int) std::nearbyint (v.dbToY (db));
+        const int x = (int) v.freqToX (150.0f); // between the vertical grid lines
+        return distance (image.getPixelAt (x, y), image.getPixelAt (x, y + 4)) > 12;
+    };
+    EXPECT_TRUE (lineAt (9.0f));
+    h.setProperty ("anaRange", 0);
+    EXPECT_FALSE (lineAt (9.0f * 6.0f / 12.0f)); // where the 9 dB line was
+    EXPECT_TRUE (lineAt (4.0f));
 }

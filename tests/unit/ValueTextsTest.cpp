@@ -39,7 +39,7 @@ TEST (ValueTexts, Notes)
         { 440.0f, true, "A4 +0" },       { 440.0f, false, "A4" },     { 261.63f, false, "C4" },
         { 0.0f, true, "-" },             { -5.0f, false, "-" },       { 69.3f, false, "C#2" },
         { 435.0f, true, "A4 -20" },      { 27.5f, false, "A0" },      { 16.35f, false, "C0" },
-        { 8.0f, false, "C-1" },          { 4186.0f, true, "C8 +0" },  { std::numeric_limits<float>::quiet_NaN(), true, "-" },
+        { 8.0f, false, "C-1" },          { 5.0f, false, "D#-1" },          { 4186.0f, true, "C8 +0" },  { std::numeric_limits<float>::quiet_NaN(), true, "-" },
         { std::numeric_limits<float>::infinity(), true, "-" },
     };
     for (const auto& c : cases)
