@@ -53,7 +53,9 @@ struct EditorFixture
     std::unique_ptr<QuorvaneEditor> editor;
 };
 
-void paintFrames (benchmark::State& state, bool wholeEditor)
+// wholeEditor: the editor painted entire; plotOnly: the editor painted through the region a display tick marks
+// dirty (what a real frame repaints); otherwise the display alone.
+void paintFrames (benchmark::State& state, bool wholeEditor, bool plotOnly = false)
 {
     EditorFixture f;
     auto& root = f.editor->root;
@@ -63,17 +65,23 @@ void paintFrames (benchmark::State& state, bool wholeEditor)
     juce::Component& target = wholeEditor ? (juce::Component&) *f.editor : (juce::Component&) root.view;
     juce::Image image (juce::Image::ARGB, target.getWidth(), target.getHeight(), true, juce::SoftwareImageType());
 
+    const auto plot = f.editor->getLocalArea (&root.view, root.view.plotArea.getSmallestIntegerContainer());
+
     for (auto _ : state)
     {
         root.view.tick (1.0 / 60.0);
         juce::Graphics g (image);
+        if (plotOnly)
+            g.reduceClipRegion (plot);
         target.paintEntireComponent (g, true);
     }
 }
 
 void editorFrame (benchmark::State& state) { paintFrames (state, true); }
 void displayFrame (benchmark::State& state) { paintFrames (state, false); }
+void editorPlotFrame (benchmark::State& state) { paintFrames (state, true, true); }
 } // namespace
 
 BENCHMARK (editorFrame)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (editorPlotFrame)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (displayFrame)->DenseRange (0, 8)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);

@@ -85,16 +85,14 @@ void SpectrumView::drawNodeLabel (juce::Graphics& g, int band)
     values.kind = kind;
     values.type = params.bandInt (band, bpType);
     values.dtime = params.bandInt (band, bpDtime);
-    values.gain = params.band (band, bpGain);
-    values.q = params.band (band, bpQ);
-    values.sus = params.band (band, bpSus);
-    values.tdec = params.band (band, bpTdec);
-    values.haas = params.band (band, bpHaas);
-    values.dfb = params.band (band, bpDfb);
-    values.dpp = params.band (band, bpDpp);
-    values.rsize = params.band (band, bpRsize);
-    values.rdamp = params.band (band, bpRdamp);
-    values.rpre = params.band (band, bpRpre);
+    static constexpr std::pair<float NodeTextValues::*, BandParam> floats[] = {
+        { &NodeTextValues::gain, bpGain }, { &NodeTextValues::q, bpQ },         { &NodeTextValues::sus, bpSus },
+        { &NodeTextValues::tdec, bpTdec }, { &NodeTextValues::haas, bpHaas },   { &NodeTextValues::dfb, bpDfb },
+        { &NodeTextValues::dpp, bpDpp },   { &NodeTextValues::rsize, bpRsize }, { &NodeTextValues::rdamp, bpRdamp },
+        { &NodeTextValues::rpre, bpRpre },
+    };
+    for (const auto& [member, param] : floats)
+        values.*member = params.band (band, param);
 
     const float f = bandFrequency (band, true);
     const auto line = [&g, left] (const juce::String& text, float y, float height)

@@ -189,7 +189,12 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
 
     // The node itself, dimmed while bypassed.
     if (bypassed)
+    {
+        // The layer covers only the node, not the whole clip.
+        g.saveState();
+        g.reduceClipRegion (juce::Rectangle<float> (2.0f * rn + 4.0f, 2.0f * rn + 4.0f).withCentre (node).getSmallestIntegerContainer());
         g.beginTransparencyLayer (0.45f);
+    }
 
     const auto circle = juce::Rectangle<float> (2.0f * rn, 2.0f * rn).withCentre (node);
     if (selected)
@@ -209,6 +214,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
     if (bypassed)
     {
         g.endTransparencyLayer();
+        g.restoreState();
         g.setColour (Colour (bypassRed));
         g.drawLine (node.x - 0.8f * rn, node.y + 0.8f * rn, node.x + 0.8f * rn, node.y - 0.8f * rn, 1.6f);
     }

@@ -90,61 +90,49 @@ void strokeRounded (juce::Graphics& g, const juce::Path& path, float width)
 //==============================================================================
 // Paths.
 
-void SpectrumView::spectrumPath (juce::Path& out, const std::vector<float>& levels, bool closed) const
+namespace
+{
+// A line through one y per display point, each limited to lo .. hi; closed, it runs from the baseline at the
+// left edge through the points to the baseline at the right edge.
+template <typename ToY>
+void linePath (juce::Path& out, int n, bool closed, float baseline, float lo, float hi, float left, float right,
+               const SpectrumView& view, ToY&& toY)
 {
     out.clear();
-    const int n = juce::jmin (pointCount, (int) levels.size());
     if (n < 2)
         return;
 
-    const float top = plotArea.getY(), floor = plotArea.getBottom() + 2.0f;
     if (closed)
-        out.startNewSubPath (plotArea.getX(), floor);
-
+        out.startNewSubPath (left, baseline);
     for (int i = 0; i < n; ++i)
     {
-        const juce::Point<float> p (pointX (i), pinned (spectrumDbToY (levels[(size_t) i]), top, floor));
+        const juce::Point<float> p (view.pointX (i), pinned (toY (i), lo, hi));
         if (i == 0 && ! closed)
             out.startNewSubPath (p);
         else
             out.lineTo (p);
     }
-
     if (closed)
     {
-        out.lineTo (plotArea.getRight(), floor);
+        out.lineTo (right, baseline);
         out.closeSubPath();
     }
+}
+} // namespace
+
+void SpectrumView::spectrumPath (juce::Path& out, const std::vector<float>& levels, bool closed) const
+{
+    const float floor = plotArea.getBottom() + 2.0f;
+    linePath (out, juce::jmin (pointCount, (int) levels.size()), closed, floor, plotArea.getY(), floor,
+              plotArea.getX(), plotArea.getRight(), *this, [&] (int i) { return spectrumDbToY (levels[(size_t) i]); });
 }
 
 void SpectrumView::curvePath (juce::Path& out, const std::vector<float>& values, bool closed) const
 {
-    out.clear();
-    const int n = juce::jmin (pointCount, (int) values.size());
-    if (n < 2)
-        return;
-
-    const float top = plotArea.getY(), bottom = plotArea.getBottom();
-    const float zero = dbToY (0.0f);
-    const float range = dbRange(), h = plotArea.getHeight();
-    if (closed)
-        out.startNewSubPath (plotArea.getX(), zero);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float y = plotArea.getY() + h * 0.5f - finiteOr (values[(size_t) i], 0.0f) / range * h * 0.44f;
-        const juce::Point<float> p (pointX (i), pinned (y, top, bottom));
-        if (i == 0 && ! closed)
-            out.startNewSubPath (p);
-        else
-            out.lineTo (p);
-    }
-
-    if (closed)
-    {
-        out.lineTo (plotArea.getRight(), zero);
-        out.closeSubPath();
-    }
+    const float range = dbRange(), h = plotArea.getHeight(), middle = plotArea.getY() + h * 0.5f;
+    linePath (out, juce::jmin (pointCount, (int) values.size()), closed, dbToY (0.0f), plotArea.getY(),
+              plotArea.getBottom(), plotArea.getX(), plotArea.getRight(), *this,
+              [&] (int i) { return middle - finiteOr (values[(size_t) i], 0.0f) / range * h * 0.44f; });
 }
 
 void SpectrumView::drawSpectrum (juce::Graphics& g, const SpectrumCurve& curve, Colour stroke, Colour fill, float width)
