@@ -158,8 +158,11 @@ float filterResponseDb (const BandFilterDesign& design, float freqHz, double sam
     else
         f = std::min (f, 0.4999 * sampleRate);
 
-    const double w = std::tan (pi * f / sampleRate);
+    return filterResponseDbWarped (design, std::tan (pi * f / sampleRate));
+}
 
+float filterResponseDbWarped (const BandFilterDesign& design, double w)
+{
     using Complex = std::complex<double>;
     Complex h (design.outputGain, 0.0);
 

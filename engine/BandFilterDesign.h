@@ -82,6 +82,10 @@ void designBandFilterPrewarped (BandFilterDesign& out, int type, int slopeIndex,
 // Magnitude of the design in dB at freqHz, floored at -180 dB.
 float filterResponseDb (const BandFilterDesign& design, float freqHz, double sampleRate);
 
+// The same magnitude at a prewarped frequency w = tan(pi * f / sampleRate), for callers that evaluate
+// one design at many fixed frequencies (the editor's curves) and keep the warped values.
+float filterResponseDbWarped (const BandFilterDesign& design, double warped);
+
 // One sample of one channel through a five-section cascade; a section whose m0 is
 // negative is skipped (passes the sample and keeps its states).
 float processSvfCascade (const SvfSection sections[5], SvfCascadeState& state, int channel, float v);

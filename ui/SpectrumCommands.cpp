@@ -3,7 +3,6 @@
 #include "processor/QuorvaneProcessor.h"
 #include "ui/BandCommands.h"
 #include "ui/Palette.h"
-#include "ui/SpectrumMaps.h"
 #include "ui/SpectrumView.h"
 
 namespace ui
@@ -43,12 +42,11 @@ void SpectrumView::deleteBand (int band)
 
 int SpectrumView::addBand (int kind, juce::Point<float> point)
 {
-    const auto maps = spectrumMaps (processor, plotArea);
     AddRequest request;
     request.kind = kind;
     request.tab = tab;
-    request.freq = juce::jlimit (20.0f, 20000.0f, maps.xToFreq (point.x));
-    request.gain = maps.yToDb (point.y);
+    request.freq = juce::jlimit (20.0f, 20000.0f, xToFreq (point.x));
+    request.gain = yToDb (point.y);
     request.xFraction = (point.x - plotArea.getX()) / plotArea.getWidth();
 
     const int band = ui::addBand (processor, request);

@@ -8,7 +8,6 @@
 #include "ui/BandCommands.h"
 #include "ui/Palette.h"
 #include "ui/ParameterWrite.h"
-#include "ui/SpectrumMaps.h"
 #include "ui/SpectrumView.h"
 
 namespace ui
@@ -99,52 +98,37 @@ void SpectrumView::cancelDrag()
 //==============================================================================
 int SpectrumView::nodeAt (juce::Point<float> point) const
 {
-    const auto maps = spectrumMaps (processor, plotArea);
     int nearest = -1;
     float nearestDistance = 169.0f; // 13 px, exclusive
     for (int band = 0; band < numBands; ++band)
     {
         if (! isBandShownOnTab (processor, band, tab))
             continue;
-        const float distance = nodePosition (processor, maps, band).getDistanceSquaredFrom (point);
+        const float distance = nodePosition (band).getDistanceSquaredFrom (point);
         if (distance < nearestDistance)
             nearest = band, nearestDistance = distance;
     }
     return nearest;
 }
 
-int SpectrumView::sustainAt (juce::Point<float> point) const
-{
-    if (tab != transientTab)
-        return -1;
-
-    const auto maps = spectrumMaps (processor, plotArea);
-    for (int band = 0; band < numBands; ++band)
-        if (isBandShownOnTab (processor, band, tab)
-            && sustainPosition (processor, maps, band).getDistanceSquaredFrom (point) < 81.0f)
-            return band;
-    return -1;
-}
-
 //==============================================================================
 void SpectrumView::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const auto maps = spectrumMaps (processor, plotArea);
     const int hovered = nodeAt (p);
 
     // The box stays while the mouse travels from the node to its icons.
     int labelled = hovered;
     if (isBandShownOnTab (processor, labelBand, tab)
-        && nodeLabelBounds (maps, nodePosition (processor, maps, labelBand)).expanded (8.0f).contains (p))
+        && nodeLabelBounds (labelBand).expanded (8.0f).contains (p))
         labelled = labelBand;
 
     auto cursorType = juce::MouseCursor::CrosshairCursor;
     if (sustainAt (p) >= 0 || hovered >= 0)
         cursorType = juce::MouseCursor::DraggingHandCursor;
     else if (tab == resonanceTab)
-        cursorType = (std::abs (p.x - maps.freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f
-                  || std::abs (p.x - maps.freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
+        cursorType = (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f
+                  || std::abs (p.x - freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
                      ? juce::MouseCursor::DraggingHandCursor
                      : juce::MouseCursor::NormalCursor;
     setMouseCursor (cursorType);
@@ -171,11 +155,10 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
     cancelDrag();
 
     const auto p = e.position;
-    const auto maps = spectrumMaps (processor, plotArea);
 
     if (tab != motionTab && isBandShownOnTab (processor, labelBand, tab))
     {
-        const auto box = nodeLabelBounds (maps, nodePosition (processor, maps, labelBand));
+        const auto box = nodeLabelBounds (labelBand);
         if (box.contains (p))
         {
             const int band = labelBand;
@@ -199,9 +182,9 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
 
     if (tab == resonanceTab)
     {
-        if (std::abs (p.x - maps.freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f)
+        if (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f)
             dragMode = dragFocusLow;
-        else if (std::abs (p.x - maps.freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
+        else if (std::abs (p.x - freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
             dragMode = dragFocusHigh;
         else
             return;
@@ -305,7 +288,6 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
 
 void SpectrumView::moveNodes (const juce::MouseEvent& e, float ddB)
 {
-    const auto maps = spectrumMaps (processor, plotArea);
     const float fine = e.mods.isShiftDown() ? 0.15f : 1.0f;
     const float dx = (e.position.x - dragStart.x) * fine;
     const float qFactor = std::pow (10.0f, ddB / 20.0f);
@@ -319,7 +301,7 @@ void SpectrumView::moveNodes (const juce::MouseEvent& e, float ddB)
         // Every band keeps its place on the log axis relative to the others.
         if (! e.mods.isAltDown())
             setPlainValue (tree.getParameter (bandParamId (band, "freq")),
-                           juce::jlimit (20.0f, 20000.0f, maps.xToFreq (maps.freqToX (f0) + dx)));
+                           juce::jlimit (20.0f, 20000.0f, xToFreq (freqToX (f0) + dx)));
 
         if (e.mods.isCommandDown())
             continue;
@@ -336,7 +318,6 @@ void SpectrumView::moveNodes (const juce::MouseEvent& e, float ddB)
 void SpectrumView::mouseDrag (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const auto maps = spectrumMaps (processor, plotArea);
 
     switch (dragMode)
     {
@@ -346,7 +327,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
                 lasso = juce::Rectangle<float> (dragStart, p).getIntersection (plotArea);
                 multiSelection.clear();
                 for (int band = 0; band < numBands; ++band)
-                    if (isBandShownOnTab (processor, band, tab) && lasso.contains (nodePosition (processor, maps, band)))
+                    if (isBandShownOnTab (processor, band, tab) && lasso.contains (nodePosition (band)))
                         multiSelection.add (band);
             }
             break;
@@ -357,7 +338,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
             if (dragBand < 0)
                 return;
             const float fine = e.mods.isShiftDown() ? 0.15f : 1.0f;
-            const float ddB = -(p.y - dragStart.y) / (0.44f * plotArea.getHeight()) * maps.range * fine;
+            const float ddB = -(p.y - dragStart.y) / (0.44f * plotArea.getHeight()) * dbRange() * fine;
             if (dragMode == dragNodes)
                 moveNodes (e, ddB);
             else
@@ -369,7 +350,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
         case dragFocusLow:
         case dragFocusHigh:
             setPlainValue (processor.getValueTreeState().getParameter (dragMode == dragFocusLow ? "resoLo" : "resoHi"),
-                           juce::jlimit (20.0f, 20000.0f, maps.xToFreq (p.x)));
+                           juce::jlimit (20.0f, 20000.0f, xToFreq (p.x)));
             break;
 
         default:

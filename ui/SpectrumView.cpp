@@ -1,24 +1,41 @@
 #include "ui/SpectrumView.h"
 
 #include "processor/QuorvaneProcessor.h"
-#include "ui/BandCommands.h"
+#include "ui/Look.h"
 #include "ui/Palette.h"
 
 namespace ui
 {
-SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
-    : nodePanel (owner, lookToUse), motionPanel (owner, lookToUse), processor (owner), look (lookToUse)
+namespace
 {
+constexpr float lnThousand = 6.9077554f; // ln (20000 / 20)
+constexpr float labelStripHeight = 18.0f;
+} // namespace
+
+SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
+    : nodePanel (owner, lookToUse), motionPanel (owner, lookToUse), processor (owner), look (lookToUse),
+      frameBuffer ((size_t) analysis.size, 0.0f), params (owner)
+{
+    for (auto& code : badgeCodes)
+        code = -1;
+    gridFont = plainFont (juce::Font::plain, 10.5f);
+    numberFont = plainFont (juce::Font::bold, 10.5f);
+    badgeFont = lookFont (look, 7.5f);
+
     addChildComponent (nodePanel);
     addChildComponent (motionPanel);
-    nodePanel.onDelete = [this] { deleteBand (selectedBand); };
-    nodePanel.onClose = [this]
+
+    const auto closeCards = [this]
     {
         closeBandPanels();
         repaint();
     };
-    motionPanel.onClose = nodePanel.onClose;
+    nodePanel.onClose = closeCards;
+    motionPanel.onClose = closeCards;
+    nodePanel.onDelete = [this] { deleteBand (selectedBand); };
+
     setWantsKeyboardFocus (false);
+    setOpaque (true);
 }
 
 SpectrumView::~SpectrumView()
@@ -26,67 +43,175 @@ SpectrumView::~SpectrumView()
     cancelDrag();
 }
 
-void SpectrumView::setTab (int newTab)
+//==============================================================================
+// Layout and coordinate maps.
+
+void SpectrumView::resized()
 {
-    tab = juce::jlimit (0, numTabs - 1, newTab);
-    hoverBand = -1;
-    labelBand = -1;
-    if (selectedBand < 0)
-        selectBand (-1);
-    else if (isBandShownOnTab (processor, selectedBand, tab))
-        selectBand (selectedBand);
-    else
-        closeBandPanels();
-    repaint();
+    const auto bounds = getLocalBounds().toFloat();
+    plotArea = bounds.withHeight (juce::jmax (0.0f, bounds.getHeight() - labelStripHeight));
+
+    pointCount = juce::jmax (64, (int) (plotArea.getWidth() * 0.5f));
+    displayFreqs.resize ((size_t) pointCount);
+    warpedFreqs.resize ((size_t) pointCount);
+
+    // Points spread evenly in x from 20 Hz to 20 kHz (computed from the fraction, so a plot without width
+    // still gets its frequencies).
+    for (int i = 0; i < pointCount; ++i)
+        displayFreqs[(size_t) i] = 20.0f * std::pow (1000.0f, (float) i / (float) (pointCount - 1));
+    warpedSampleRate = 0.0;
+
+    for (auto* curve : { &inputCurve, &outputCurve, &sidechainCurve, &layerCurve, &frozenCurve })
+    {
+        curve->levels.assign ((size_t) pointCount, -120.0f);
+        curve->targets.assign ((size_t) pointCount, -120.0f);
+        curve->pathsStale = true;
+    }
+
+    const juce::Rectangle<int> card ((getWidth() - 820) / 2, (int) plotArea.getBottom() - 137, 820, 138);
+    nodePanel.setBounds (card);
+    motionPanel.setBounds (card);
 }
 
-void SpectrumView::tick (double) {}
+float SpectrumView::freqToX (float hz) const noexcept
+{
+    const float f = hz > 1.0f ? juce::jmin (hz, 1.0e9f) : 1.0f; // NaN reads as 1 Hz
+    return plotArea.getX() + plotArea.getWidth() * std::log (f / 20.0f) / lnThousand;
+}
+
+float SpectrumView::xToFreq (float px) const noexcept
+{
+    const float w = plotArea.getWidth();
+    if (! (w > 0.0f))
+        return 20.0f;
+    return 20.0f * std::pow (1000.0f, (px - plotArea.getX()) / w);
+}
+
+float SpectrumView::dbRange() const
+{
+    static constexpr float ranges[4] = { 6.0f, 12.0f, 18.0f, 30.0f };
+    return ranges[juce::jlimit (0, 3, intProperty (anaRange, 1))];
+}
+
+float SpectrumView::dbToY (float db) const
+{
+    const float h = plotArea.getHeight();
+    return plotArea.getY() + h * 0.5f - db / dbRange() * h * 0.44f;
+}
+
+float SpectrumView::yToDb (float py) const
+{
+    const float h = plotArea.getHeight();
+    if (! (h > 0.0f))
+        return 0.0f;
+    return (plotArea.getY() + h * 0.5f - py) / (h * 0.44f) * dbRange();
+}
+
+float SpectrumView::spectrumDbToY (float db) const noexcept
+{
+    return plotArea.getY() + (6.0f - db) * plotArea.getHeight() / 102.0f;
+}
+
+float SpectrumView::pointX (int i) const noexcept
+{
+    return plotArea.getX() + (float) i * plotArea.getWidth() / (float) (pointCount - 1);
+}
+
+//==============================================================================
+// State-tree properties.
+
+bool SpectrumView::boolProperty (const juce::Identifier& id, bool fallback) const
+{
+    return (bool) processor.getValueTreeState().state.getProperty (id, fallback);
+}
+
+double SpectrumView::doubleProperty (const juce::Identifier& id, double fallback) const
+{
+    const double v = processor.getValueTreeState().state.getProperty (id, fallback);
+    return std::isfinite (v) ? v : fallback;
+}
+
+int SpectrumView::intProperty (const juce::Identifier& id, int fallback) const
+{
+    return (int) juce::jlimit (-1.0e6, 1.0e6, doubleProperty (id, fallback));
+}
+
+//==============================================================================
+// Per-band predicates.
+
+int SpectrumView::bandKind (int band) const noexcept
+{
+    return params.bandInt (band, bpKind);
+}
+
+bool SpectrumView::isBandShown (int band) const noexcept
+{
+    if (band < 0 || ! params.bandOn (band))
+        return false;
+    if (tab == 8)
+        return true;
+    if (tab == 7)
+        return false;
+    return bandKind (band) == tab;
+}
+
+bool SpectrumView::isBandBypassed (int band) const noexcept
+{
+    return params.band (band, bpByp) > 0.5f;
+}
+
+bool SpectrumView::isCuttingHarmonics (int band) const noexcept
+{
+    const int kind = bandKind (band);
+    return (kind == 1 || kind == 3) && params.band (band, bpGain) < -0.05f;
+}
+
+//==============================================================================
+// Selection.
 
 void SpectrumView::selectBand (int band)
 {
     selectedBand = band;
     multiSelection.clear();
+
     if (band < 0)
     {
-        clearAuditionedBand (processor);
+        if (processor.soloBand.load() >= 0)
+            processor.soloBand.exchange (-1);
         nodePanel.setVisible (false);
         motionPanel.setVisible (false);
     }
     else
     {
         multiSelection.add (band);
-        const bool kindTab = tab < resonanceTab;
-        if (kindTab)
+        if (tab <= 6)
+        {
             nodePanel.setBand (band);
-        else if (tab == motionTab)
+            nodePanel.setVisible (true);
+            motionPanel.setVisible (false);
+        }
+        else if (tab == 8)
+        {
             motionPanel.setBand (band);
-        nodePanel.setVisible (kindTab);
-        motionPanel.setVisible (tab == motionTab);
+            motionPanel.setVisible (true);
+            nodePanel.setVisible (false);
+        }
+        else
+        {
+            nodePanel.setVisible (false);
+            motionPanel.setVisible (false);
+        }
     }
+
     if (onSelect)
         onSelect (band);
-    repaint();
-}
-
-void SpectrumView::setSelection (const juce::Array<int>& bands)
-{
-    if (bands.isEmpty())
-    {
-        closeBandPanels();
-        repaint();
-        return;
-    }
-    selectBand (bands.getFirst());
-    multiSelection = bands;
-    if (bands.size() > 1 && onStatus)
-        onStatus (bandsSelectedText (bands.size()));
     repaint();
 }
 
 void SpectrumView::closeBandPanels()
 {
     selectedBand = -1;
-    multiSelection.clearQuick();
+    multiSelection.clear();
     if (processor.soloBand.load() >= 0)
         processor.soloBand.exchange (-1);
     nodePanel.setVisible (false);
@@ -96,20 +221,91 @@ void SpectrumView::closeBandPanels()
     repaint();
 }
 
-void SpectrumView::resized()
+void SpectrumView::setTab (int newTab)
 {
-    plotArea = getLocalBounds().toFloat().withTrimmedBottom (18.0f);
-    const int cardY = (int) plotArea.getBottom() - 137;
-    nodePanel.setBounds ((getWidth() - 820) / 2, cardY, 820, 138);
-    motionPanel.setBounds (nodePanel.getBounds());
+    tab = juce::jlimit (0, numTabs - 1, newTab);
+    hoverBand = -1;
+    labelBand = -1;
+
+    if (selectedBand < 0)
+        selectBand (-1);
+    else if (isBandShown (selectedBand))
+        selectBand (selectedBand);
+    else
+        closeBandPanels();
 }
 
-void SpectrumView::paint (juce::Graphics& g)
+void SpectrumView::setSelection (const juce::Array<int>& bands)
 {
-    const auto r = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xff0c1017));
-    g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (palette::hairline));
-    g.drawRoundedRectangle (r.reduced (0.5f), 8.0f, 1.0f);
+    if (bands.isEmpty())
+    {
+        closeBandPanels();
+        return;
+    }
+
+    selectBand (bands.getFirst());
+    multiSelection = bands;
+    if (bands.size() > 1 && onStatus)
+        onStatus (juce::String (bands.size()) + " bands selected - drag one to move them all, Delete removes them");
+}
+
+//==============================================================================
+// Refresh.
+
+void SpectrumView::tick (double dt)
+{
+    const auto& meters = processor.getEngine().meters;
+    const struct
+    {
+        bool on;
+        const AnalyserFifo& fifo;
+        SpectrumCurve& curve;
+    } sources[] = {
+        { boolProperty (anaPre, true), processor.getInputFifo(), inputCurve },
+        { boolProperty (anaPost, true), processor.getOutputFifo(), outputCurve },
+        { boolProperty (anaSc, true) && processor.sidechainPresent.load(), processor.getSidechainFifo(), sidechainCurve },
+        { boolProperty (anaLayer, true) && meters.layerRms.load() > 1.0e-6f, processor.getLayerFifo(), layerCurve },
+    };
+
+    for (const auto& source : sources)
+    {
+        if (source.on)
+            updateSpectrumCurve (source.fifo, source.curve, dt);
+        else
+            source.curve.valid = false;
+    }
+
+    if (selectedBand >= 0 && ! params.bandOn (selectedBand))
+        closeBandPanels();
+
+    if (frozen)
+    {
+        if (! frozenCurve.valid)
+        {
+            frozenCurve.levels = outputCurve.levels;
+            frozenCurve.targets = outputCurve.targets;
+            frozenCurve.valid = outputCurve.valid;
+            frozenCurve.pathsStale = true;
+        }
+    }
+    else
+    {
+        frozenCurve.valid = false;
+    }
+
+    repaintCurves();
+}
+
+void SpectrumView::repaintCurves()
+{
+    // The plot is all that moves; an opaque card covers its part of it and repaints on its own.
+    const auto plot = plotArea.getSmallestIntegerContainer();
+    juce::RectangleList<int> area (plot);
+    for (auto* card : { (juce::Component*) &nodePanel, (juce::Component*) &motionPanel })
+        if (card->isVisible() && card->isOpaque())
+            area.subtract (card->getBounds());
+
+    for (const auto& r : area)
+        repaint (r);
 }
 } // namespace ui

@@ -4,7 +4,6 @@
 #include "support/EditorHarness.h"
 #include "support/ParameterRecorder.h"
 #include "ui/BandCommands.h"
-#include "ui/SpectrumMaps.h"
 
 using namespace testing_support;
 
@@ -40,8 +39,8 @@ struct SpectrumMouse : ::testing::Test
     float v (int band, const char* suffix) { return h.processor.rawParameterValue (bandParamId (band, suffix)); }
     void set (int band, const char* suffix, float value) { h.processor.setParameterPlain (bandParamId (band, suffix), value); }
 
-    ui::SpectrumMaps maps() { return ui::spectrumMaps (h.processor, view.plotArea); }
-    juce::Point<float> node (int band) { return ui::nodePosition (h.processor, maps(), band); }
+    ui::SpectrumView& maps() { return view; }
+    juce::Point<float> node (int band) { return view.nodePosition (band); }
 
     int makeBand (int kind, float freq, float gain, int type = 0)
     {
@@ -159,7 +158,7 @@ TEST_F (SpectrumMouse, ASecondClickOrDoubleClickRightAfterAnAddKeepsTheNewBand)
 
 TEST_F (SpectrumMouse, TheNearestNodeWithin13PixelsIsHit)
 {
-    const auto m = maps();
+    const auto& m = maps();
     const int a = makeBand (0, m.xToFreq (400.0f), 0.0f);
     const auto at = node (a);
     const int b = makeBand (0, m.xToFreq (at.x + 18.0f), 0.0f);
@@ -180,7 +179,7 @@ TEST_F (SpectrumMouse, TheNearestNodeWithin13PixelsIsHit)
 
 TEST_F (SpectrumMouse, DraggingOneNodeOfASelectionMovesThemAllOnTheLogAxis)
 {
-    const auto m = maps();
+    const auto& m = maps();
     const int bands[] = { makeBand (0, 200.0f, 0.0f), makeBand (0, 1000.0f, 3.0f), makeBand (0, 5000.0f, -6.0f) };
     set (bands[1], "q", 2.0f);
     const float plotH = view.plotArea.getHeight();
@@ -267,7 +266,7 @@ TEST_F (SpectrumMouse, DragLimitsAndTheCutsVerticalQ)
 
 TEST_F (SpectrumMouse, LassoSelectsTheNodesInsideAndASmallOneIsAClick)
 {
-    const auto m = maps();
+    const auto& m = maps();
     const int a = makeBand (0, m.xToFreq (300.0f), 3.0f);
     const int b = makeBand (0, m.xToFreq (350.0f), -3.0f);
     const int c = makeBand (0, m.xToFreq (700.0f), 0.0f);
@@ -354,7 +353,7 @@ TEST_F (SpectrumMouse, SustainDiamondsAndFocusLinesDragInTheirOwnTransactions)
     startHistory();
     ParameterRecorder recorder (h.processor);
 
-    const auto diamond = ui::sustainPosition (h.processor, maps(), t);
+    const auto diamond = view.sustainPosition (t);
     ASSERT_EQ (view.sustainAt (diamond), t);
     press (diamond);
     EXPECT_EQ (view.selectedBand, t);
@@ -386,7 +385,7 @@ TEST_F (SpectrumMouse, InfoBoxIconsDeleteSoloAndBypass)
     const int a = makeBand (0, 1000.0f, 3.0f);
     view.mouseMove (mouseEvent (view, node (a), node (a), false));
     ASSERT_EQ (view.labelBand, a);
-    const auto box = ui::nodeLabelBounds (maps(), node (a));
+    const auto box = view.nodeLabelBounds (a);
     const auto icon = [&] (float x) { return juce::Point<float> (box.getX() + x + 9.0f, box.getY() + 13.0f); };
 
     // The box stays while the mouse travels to it.

@@ -1,0 +1,145 @@
+#include "ui/SpectrumView.h"
+
+#include "engine/BandFilterSlice.h"
+
+#include "engine/SaturationShapes.h"
+#include "processor/QuorvaneProcessor.h"
+
+namespace ui
+{
+float sectionResponseDb (const BandFilterDesign& design, float t)
+{
+    return filterResponseDbWarped (design, t);
+}
+
+namespace
+{
+double displaySampleRate (const QuorvaneProcessor& processor)
+{
+    const double sr = processor.getCurrentSampleRate();
+    return std::isfinite (sr) && sr > 0.0 ? sr : 48000.0;
+}
+} // namespace
+
+void SpectrumView::prepareResponsePoints()
+{
+    const double sr = displaySampleRate (processor);
+    if (sr == warpedSampleRate && warpedFreqs.size() == displayFreqs.size())
+        return;
+
+    warpedSampleRate = sr;
+    warpedFreqs.resize (displayFreqs.size());
+    for (size_t i = 0; i < displayFreqs.size(); ++i)
+    {
+        const double f = juce::jmax (1.0, (double) displayFreqs[i]);
+        warpedFreqs[i] = (float) std::tan (juce::MathConstants<double>::pi * juce::jmin (f, 0.4999 * sr) / sr);
+    }
+
+    for (auto& slot : responseCache)
+        slot.valid = false;
+}
+
+const std::vector<float>& SpectrumView::cachedBandResponse (int slot, const BandFilterDesign& design)
+{
+    prepareResponsePoints();
+    auto& cached = responseCache[juce::jlimit (0, 47, slot)];
+    const size_t n = warpedFreqs.size();
+
+    if (cached.valid && cached.response.size() == n && sameDesign (cached.design, design))
+        return cached.response;
+
+    cached.response.resize (n);
+    for (size_t i = 0; i < n; ++i)
+        cached.response[i] = sectionResponseDb (design, warpedFreqs[i]);
+    cached.design = design;
+    cached.valid = true;
+    ++responseEvaluations;
+    return cached.response;
+}
+
+float SpectrumView::bandFrequency (int band, bool live) const noexcept
+{
+    const float set = params.band (band, bpFreq);
+    if (! live || params.bandInt (band, bpTrack) == 0 || ! juce::isPositiveAndBelow (band, numBands))
+        return set;
+
+    const auto& meters = processor.getEngine().meters;
+    if (! (finiteOr (meters.pitchHz.load(), 0.0f) > 0.0f))
+        return set;
+
+    // Until the engine has reported where the note took the band, it stays at its set frequency.
+    const float followed = finiteOr (meters.liveFreqHz[band].load(), 0.0f);
+    return followed > 0.0f ? followed : set;
+}
+
+BandFilterDesign SpectrumView::bandFilterSpec (int band, bool live) const
+{
+    const auto& meters = processor.getEngine().meters;
+    const int kind = bandKind (band);
+    int type = params.bandInt (band, bpType);
+    const float freq = bandFrequency (band, live);
+    float gain = params.band (band, bpGain);
+    int slope = params.bandInt (band, bpSlope);
+    float q = params.band (band, bpQ);
+    const bool inRange = juce::isPositiveAndBelow (band, numBands);
+    const float liveGain = inRange ? finiteOr (meters.liveGainDb[band].load(), 0.0f) : 0.0f;
+
+    if (kind != 0)
+    {
+        // Every other kind is drawn as one broad bell or shelf over its region.
+        type = (type == BandFilterType::lowShelf || type == BandFilterType::highShelf) ? type : BandFilterType::bell;
+        slope = 3;
+        q = juce::jmax (q, 0.3f);
+        if (live)
+            gain = kind == 2 ? liveGain : gain * (inRange ? finiteOr (meters.motionFactor[band].load(), 1.0f) : 1.0f);
+    }
+    else
+    {
+        if (live && (params.band (band, bpDyn) != 0.0f || params.bandInt (band, bpTarget) != 0
+                     || params.band (band, bpMot) > 0.0f))
+            gain = liveGain;
+        if (type >= BandFilterType::lowCut && type != BandFilterType::tilt)
+            gain = 0.0f;
+    }
+
+    BandFilterDesign design;
+    designBandFilter (design, type, slope, freq, gain, q, displaySampleRate (processor));
+    return design;
+}
+
+const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
+{
+    if (! isCuttingHarmonics (band))
+        return cachedBandResponse (live ? numBands + band : band, bandFilterSpec (band, live));
+
+    // A band that cuts harmonics draws the narrow bells it places at its harmonics 2 to 6.
+    prepareResponsePoints();
+    auto& curve = live ? harmonicCutLive : harmonicCutStatic;
+    curve.assign (warpedFreqs.size(), 0.0f);
+
+    const int kind = bandKind (band);
+    const float f = bandFrequency (band, live);
+    float g = params.band (band, bpGain);
+    if (live)
+        g *= finiteOr (processor.getEngine().meters.motionFactor[band].load(), 1.0f);
+
+    float weights[numFlavourHarmonics];
+    harmonicFlavourWeights (weights, kind, params.bandInt (band, bpHmode), params.bandInt (band, bpChar));
+    const float qh = juce::jlimit (2.0f, 16.0f, 4.0f * params.band (band, bpQ));
+    const double sr = warpedSampleRate;
+
+    for (int h = 2; h <= 6; ++h)
+    {
+        const float weight = weights[h - 2];
+        if ((float) h * f > 0.45f * (float) sr || weight < 0.01f)
+            continue;
+
+        BandFilterDesign bell;
+        designBandFilter (bell, BandFilterType::bell, 0, (float) h * f, weight * g * 0.6f, qh, sr);
+        for (size_t i = 0; i < curve.size(); ++i)
+            curve[i] += sectionResponseDb (bell, warpedFreqs[i]);
+        ++responseEvaluations;
+    }
+    return curve;
+}
+} // namespace ui
