@@ -8,5 +8,5 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=ON
 cmake --build build/test --target quorvane_tests -j"$(nproc)"
 mkdir -p build/screenshots
 QUORVANE_SCREENSHOT_DIR="$PWD/build/screenshots" \
-  build/test/tests/quorvane_tests_artefacts/Release/quorvane_tests --gtest_filter='EditorScreenshots.*'
+  build/test/tests/quorvane_tests_artefacts/Release/quorvane_tests --gtest_filter='*Screenshots.*'
 ls build/screenshots/*.png

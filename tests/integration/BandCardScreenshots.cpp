@@ -2,18 +2,16 @@
 // QUORVANE_SCREENSHOT_DIR (scripts/screenshot.sh sets it). Without that variable the test is skipped:
 // it writes files for a person to look at and checks nothing by itself.
 #include "support/EditorHarness.h"
+#include "support/Screenshots.h"
 #include "ui/BandCommands.h"
 
 using namespace testing_support;
 
 TEST (BandCardScreenshots, RendersTheCardOfEveryKind)
 {
-    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == 0)
+    const auto folder = screenshotFolder();
+    if (folder == juce::File())
         GTEST_SKIP() << "QUORVANE_SCREENSHOT_DIR not set";
-
-    const juce::File folder (juce::String::fromUTF8 (dir));
-    folder.createDirectory();
 
     EditorHarness h;
     auto& view = h.root().view;
@@ -42,8 +40,6 @@ TEST (BandCardScreenshots, RendersTheCardOfEveryKind)
         h.root().tick (0.06);
         const auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds());
         const auto file = folder.getChildFile ("card-" + juce::String (kind) + "-" + ui::bandKindName (kind).toLowerCase() + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        writePng (image, file);
     }
 }

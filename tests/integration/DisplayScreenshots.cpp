@@ -2,17 +2,15 @@
 // selected band with its info box) on each of the nine tabs, to PNG files in the folder named by
 // QUORVANE_SCREENSHOT_DIR. Without that variable the test is skipped: it writes files and checks nothing.
 #include "support/DisplayHarness.h"
+#include "support/Screenshots.h"
 
 using namespace testing_support;
 
 TEST (DisplayScreenshots, RendersTheDisplayOnEveryTab)
 {
-    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == 0)
+    const auto folder = screenshotFolder();
+    if (folder == juce::File())
         GTEST_SKIP() << "QUORVANE_SCREENSHOT_DIR not set";
-
-    const juce::File folder (juce::String::fromUTF8 (dir));
-    folder.createDirectory();
 
     DisplayHarness h;
     const struct
@@ -62,8 +60,6 @@ TEST (DisplayScreenshots, RendersTheDisplayOnEveryTab)
         feed (3);
         const auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds());
         const auto file = folder.getChildFile (juce::String ("display-") + juce::String (tab + 1) + "-" + names[tab] + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        writePng (image, file);
     }
 }

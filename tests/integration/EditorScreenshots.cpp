@@ -3,29 +3,9 @@
 // Without that variable the test is skipped: it writes files and checks nothing by itself.
 #include "support/EditorHarness.h"
 #include "support/ManyBandProgram.h"
+#include "support/Screenshots.h"
 
 using namespace testing_support;
-
-namespace
-{
-void writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-// The folder named by QUORVANE_SCREENSHOT_DIR, created when missing; none when the variable is unset.
-juce::File screenshotFolder()
-{
-    const auto* dir = std::getenv ("QUORVANE_SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == 0)
-        return {};
-    const juce::File folder (juce::String::fromUTF8 (dir));
-    folder.createDirectory();
-    return folder;
-}
-} // namespace
 
 TEST (EditorScreenshots, RendersEveryTab)
 {
