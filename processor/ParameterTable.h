@@ -7,6 +7,7 @@
 #include "engine/EngineRecords.h"
 #include "processor/ValueText.h"
 
+#include <cmath>
 #include <cstdint>
 
 enum class ParamKind { linear, logarithmic, choice, toggle };
@@ -30,8 +31,12 @@ struct EngineField
     constexpr EngineField (int32_t Record::*field) : choice (field) {}
     constexpr EngineField (float Record::*field) : real (field) {}
 
+    // A value that is not a finite number (a host may send NaN as an automation point) leaves the field
+    // as it was, so it never reaches the audio or an integer conversion.
     void store (Record& record, float value) const noexcept
     {
+        if (! std::isfinite (value))
+            return;
         if (flag != nullptr)
             record.*flag = value > 0.5f;
         else if (choice != nullptr)

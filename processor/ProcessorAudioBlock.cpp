@@ -2,6 +2,7 @@
 // feeds, the output meter and the sidechain flag.
 #include "processor/QuorvaneProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -43,7 +44,8 @@ void QuorvaneProcessor::snapshotEngineSettings() noexcept
         globalParamRows[g].field.store (s, globalParamPtrs[g]->load());
 
     for (int j = 0; j < numMotionSteps; ++j)
-        s.motionSteps[j] = motionStepPtrs[j]->load();
+        if (const float step = motionStepPtrs[j]->load(); std::isfinite (step))
+            s.motionSteps[j] = step;
     s.soloBand = soloBand.load();
 }
 

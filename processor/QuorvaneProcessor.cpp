@@ -121,11 +121,13 @@ void QuorvaneProcessor::timerCallback()
 
 void QuorvaneProcessor::applyEngineChanges()
 {
-    const int wanted = (int) globalParamPtrs[gpQuality]->load();
+    const float quality = globalParamPtrs[gpQuality]->load();
 
+    int wanted = 0;
     bool rebuild = false;
     {
         const juce::ScopedLock building (engineBuildLock);
+        wanted = std::isfinite (quality) ? (int) quality : activeQuality; // a NaN from the host changes nothing
         rebuild = wanted != activeQuality;
     }
 
@@ -142,8 +144,10 @@ void QuorvaneProcessor::applyEngineChanges()
         suspendProcessing (false);
     }
 
-    const int latency = reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f);
-    if (latency != getLatencySamples())
+    // The engine keeps resonance as it was while the parameter holds NaN, and so does the latency.
+    const float resoOn = globalParamPtrs[gpResoOn]->load();
+    const int latency = reportedLatencyFor (resoOn > 0.5f);
+    if (std::isfinite (resoOn) && latency != getLatencySamples())
         setLatencySamples (latency);
 }
 

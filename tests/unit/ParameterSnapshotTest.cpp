@@ -151,3 +151,51 @@ TEST (ParameterSnapshot, EveryHostParameterMovesExactlyItsOwnEngineField)
 
     EXPECT_EQ (checked, numParameters - 1); // all but "quality"
 }
+
+// A host may send NaN as a parameter value (JUCE's VST3 wrapper passes it on): the engine's record keeps the
+// value it had, so the audio stays finite and the previous setting stays in force.
+TEST (ParameterSnapshot, NaNFromTheHostLeavesEveryEngineFieldAsItWas)
+{
+    QuorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (4, 256);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    auto runBlock = [&] {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, 0.25f * (float) std::sin (phase));
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    };
+
+    // Some bands on with settings away from their defaults, so that a lost field would show.
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID.startsWith ("b0") || ranged->paramID.startsWith ("b5"))
+                ranged->setValueNotifyingHost (0.37f);
+
+    ASSERT_TRUE (runBlock());
+    const auto before = processor.getLastEngineSettings();
+
+    // JUCE turns NaN into an index of a choice parameter before we see it: those get NaN in a second round.
+    const auto sendNaN = [&] (bool choices) {
+        for (auto* parameter : processor.getParameters())
+            if ((dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr) == choices)
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        processor.timerCallback(); // the message thread's turn: "quality" and "resoOn" changed
+    };
+
+    sendNaN (false);
+    for (int block = 0; block < 8; ++block)
+        ASSERT_TRUE (runBlock()) << "block " << block;
+    EXPECT_TRUE (differingBytes (before, processor.getLastEngineSettings()).empty());
+
+    sendNaN (true);
+    for (int block = 0; block < 8; ++block)
+        ASSERT_TRUE (runBlock()) << "block " << block;
+}
