@@ -27,6 +27,11 @@ public:
     // One analysis of the newest decimated samples in the ring.
     void detect();
 
+    // The median of the last accepted estimates (Hz), 0 until a first one was accepted, and how sure the
+    // tracker is of it now (0 to 1).
+    float getPitch() const noexcept { return pitch; }
+    float getConfidence() const noexcept { return confidence; }
+
     float pitch = 0.0f;       // Hz, 0 until a first estimate is accepted
     float confidence = 0.0f;  // 0 to 1
 

@@ -52,6 +52,9 @@ public:
     void processFrame (int numChannels, const ResonanceParams& params,
                        std::atomic<float>* reductionOut, std::atomic<float>& activityOut) noexcept;
 
+    // N, also the latency. Safe to call from any thread.
+    int getFftSize() const noexcept { return fftSize.load (std::memory_order_relaxed); }
+
     std::atomic<float> resoLift[resoDisplayBins];  // lift in dB per display bin, read by the editor
     double sampleRate = 48000.0;
     std::atomic<int> fftSize { 2048 };              // N, also the latency; read relaxed by other threads
