@@ -24,13 +24,14 @@ public:
     // Feeds n mono input samples; runs an analysis every hop decimated samples.
     void process (const float* samples, int n);
 
-    // One analysis of the newest decimated samples in the ring.
-    void detect();
-
     // The median of the last accepted estimates (Hz), 0 until a first one was accepted, and how sure the
     // tracker is of it now (0 to 1).
     float getPitch() const noexcept { return pitch; }
     float getConfidence() const noexcept { return confidence; }
+
+private:
+    // One analysis of the newest decimated samples in the ring.
+    void detect();
 
     float pitch = 0.0f;       // Hz, 0 until a first estimate is accepted
     float confidence = 0.0f;  // 0 to 1
@@ -51,4 +52,6 @@ public:
     int32_t writePos = 0;
     float history[5] {};
     int32_t historyCount = 0;
+
+    friend struct PitchTrackerTestAccess;
 };
