@@ -46,8 +46,19 @@ void BandEngine::reset()
     forEachStage ([] (auto& stage) { stage.reset(); });
     run = RunState();
 
-    for (auto& reduction : meters.resoReduction)
-        reduction.store (0.0f);
+    // Of the readouts only the suppressor's display follows its state; the others keep their last values.
+    clearResonanceReadings();
+    for (int j = 0; j < resoDisplayBins; ++j)
+    {
+        meters.resoReduction[j].store (0.0f, std::memory_order_relaxed);
+        meters.resoLift[j].store (0.0f, std::memory_order_relaxed);
+    }
+}
+
+void BandEngine::clearResonanceReadings() noexcept
+{
+    std::fill (std::begin (readings.resoReduction), std::end (readings.resoReduction), 0.0f);
+    std::fill (std::begin (readings.resoLift), std::end (readings.resoLift), 0.0f);
 }
 
 void BandEngine::process (float* const* channels, int numChannels, int numSamples,

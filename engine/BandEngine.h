@@ -94,6 +94,10 @@ private:
 
     // The resonance suppressor on the main signal, or its clearing once after it was switched off.
     void runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings);
+    void clearResonanceReadings() noexcept;
+
+    // Copies the readings into the published meters, once at the end of every piece.
+    void publishMeters() noexcept;
 
     double sampleRate = 48000.0;
     int quality = 1;
@@ -118,6 +122,10 @@ private:
         float sidechainPeak = 0.0f;      // decaying peak of the sidechain
         bool resonanceCleared = false;   // the suppressor was cleared since it last ran
     } run;
+
+    // What the stages read out during a piece, published at its end. It holds the published values between
+    // pieces, so a readout that a piece leaves alone keeps its value.
+    MeterReadings readings;
 
     // Work buffers of one piece: written before they are read in every piece, so nothing in them
     // outlives it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The fixed order of one piece (at most 512 samples): feeds, sidechain level, pitch tracker, motion and
 // effect units, then control slices of 16 samples in which the bands run one after the other in band
@@ -86,24 +87,28 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         runBandFilters (piece, start, length);
     }
 
-    float harmonicRms[engineNumBands];
-    harmonicGenerator.generate (piece, settings, bands, layerBus, harmonicRms);
-    for (int b = 0; b < engineNumBands; ++b)
-        meters.harmonicRms[b].store (harmonicRms[b]);
-
+    harmonicGenerator.generate (piece, settings, bands, layerBus, readings.harmonicRms);
     pitchFollowGenerator.process (piece, settings, dryCopy, layerBus);
-
-    float layerRms = 0.0f;
-    layerShaper.process (piece, settings, layerBus, pitchFeed.data(), layerFeed.data() + feedWritePos, layerRms);
-    meters.layerRms.store (layerRms);
-
+    layerShaper.process (piece, settings, layerBus, pitchFeed.data(), layerFeed.data() + feedWritePos,
+                         readings.layerRms);
     runResonanceSuppressor (piece, settings);
 
     const int latency = settings.resoOn ? getResonanceFftSize() : 0;
     const BandState* auditioned = piece.auditionBand >= 0 ? &bands[piece.auditionBand] : nullptr;
-    float autoGainDb = 0.0f;
-    outputStage.process (piece, settings, auditioned, dryCopy, layerBus, latency, autoGainDb);
-    meters.autoGainDb.store (autoGainDb);
+    outputStage.process (piece, settings, auditioned, dryCopy, layerBus, latency, readings.autoGainDb);
+
+    publishMeters();
+}
+
+void BandEngine::publishMeters() noexcept
+{
+    // The audio thread is the meters' only writer, so a value equal to the one a meter holds is not stored
+    // again: readers see the same value, and the store is saved.
+    readings.forEachPairedWith (meters, [] (auto value, auto& meter) noexcept {
+        const auto held = meter.load (std::memory_order_relaxed);
+        if (std::memcmp (&held, &value, sizeof (value)) != 0)
+            meter.store (value, std::memory_order_relaxed);
+    });
 }
 
 void BandEngine::writeFeeds (const PieceContext& piece)
@@ -128,7 +133,7 @@ void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSam
 {
     if (sidechain == nullptr)
     {
-        meters.sidechainLevel.store (0.0f);
+        readings.sidechainLevel = 0.0f;
         return;
     }
 
@@ -138,7 +143,7 @@ void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSam
             peak = std::max (peak, std::abs (sidechain[ch][i]));
 
     run.sidechainPeak = std::max (run.sidechainPeak * 0.97f, peak);
-    meters.sidechainLevel.store (run.sidechainPeak);
+    readings.sidechainLevel = run.sidechainPeak;
 }
 
 void BandEngine::runPitchTracker (PieceContext& piece, const EngineSettings& settings)
@@ -150,8 +155,8 @@ void BandEngine::runPitchTracker (PieceContext& piece, const EngineSettings& set
     if (needed)
     {
         pitchTracker.process (pitchFeed.data(), piece.numSamples);
-        meters.pitchHz.store (pitchTracker.getPitch());
-        meters.pitchConfidence.store (pitchTracker.getConfidence());
+        readings.pitchHz = pitchTracker.getPitch();
+        readings.pitchConfidence = pitchTracker.getConfidence();
     }
 
     // The last detected note stays in force while the tracker rests.
@@ -179,7 +184,7 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     const float tau = std::max (settings.motSmooth * (float) piece.stepDuration * 0.5f, 0.0005f);
     piece.motionCoef = 1.0f - std::exp (-(float) sliceLength / ((float) sampleRate * tau));
 
-    meters.currentMotionStep.store (piece.motionStep);
+    readings.currentMotionStep = piece.motionStep;
 }
 
 void BandEngine::runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings)
@@ -190,8 +195,7 @@ void BandEngine::runResonanceSuppressor (const PieceContext& piece, const Engine
                                        settings.resoLo,    settings.resoHi,    settings.resoAtt,
                                        settings.resoRel,   settings.resoListen, settings.resoLift };
         float* channels[2] = { piece.channels[0], piece.channels[1] };
-        resonance.process (channels, piece.numChannels, piece.numSamples, params, meters.resoReduction,
-                           meters.resoActivity);
+        resonance.process (channels, piece.numChannels, piece.numSamples, params, readings);
         run.resonanceCleared = false;
         return;
     }
@@ -202,8 +206,7 @@ void BandEngine::runResonanceSuppressor (const PieceContext& piece, const Engine
         return;
 
     resonance.reset();
-    for (auto& reduction : meters.resoReduction)
-        reduction.store (0.0f);
-    meters.resoActivity.store (0.0f);
+    clearResonanceReadings();
+    readings.resoActivity = 0.0f;
     run.resonanceCleared = true;
 }

@@ -129,7 +129,7 @@ TEST_F (EngineFixture, ResetClearsOnlyTheResonanceMeters)
     EXPECT_EQ (engine.meters.currentMotionStep.load(), 7);
     EXPECT_EQ (engine.meters.resoActivity.load(), -2.0f);
     EXPECT_EQ (engine.meters.resoReduction[10].load(), 0.0f);
-    for (const auto& lift : engine.getResonance().resoLift)
+    for (const auto& lift : engine.meters.resoLift)
         EXPECT_EQ (lift.load(), 0.0f);
 }
 
