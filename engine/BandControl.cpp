@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
@@ -22,15 +21,6 @@ float cachedExp (CachedResult& cache, float x) noexcept
 float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 {
     return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
-}
-
-// Publishes a meter value. The audio thread is the meters' only writer, so a value equal to the one the
-// meter holds is not stored again: readers see the same value, and the atomic exchange is saved.
-void publish (std::atomic<float>& meter, float value) noexcept
-{
-    const float held = meter.load (std::memory_order_relaxed);
-    if (std::memcmp (&held, &value, sizeof (float)) != 0)
-        meter.store (value);
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -65,7 +55,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         if (set.byp)
         {
             st.designValid = false;
-            publish (meters.liveGainDb[b], 0.0f);
+            readings.liveGainDb[b] = 0.0f;
             st.controlled = false;
             continue;
         }
@@ -178,7 +168,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
 
     slice.previousMotionFactor = st.motionFactor;
     st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
-    publish (meters.motionFactor[b], st.motionFactor);
+    readings.motionFactor[b] = st.motionFactor;
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -253,9 +243,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     }
 
     slice.liveGainDb = liveGain;
-    publish (meters.liveGainDb[b], liveGain);
-    publish (meters.liveFreqHz[b], slice.liveFreq);
-    publish (meters.attackLevel[b], st.attackLevel);
-    publish (meters.detectorDb[b], detectorLevel);
+    readings.liveGainDb[b] = liveGain;
+    readings.liveFreqHz[b] = slice.liveFreq;
+    readings.attackLevel[b] = st.attackLevel;
+    readings.detectorDb[b] = detectorLevel;
     return true;
 }

@@ -1,17 +1,7 @@
 #include "engine/BandEngine.h"
-#include "engine/SaturationShapes.h"
 
 #include <algorithm>
 #include <cmath>
-
-BandEngine::BandEngine()
-{
-    // Bands, meters and smoothers start at their reset values through their initialisers; the pitch tracker
-    // and the suppressor hold their 48 kHz placeholders until prepare().
-    outputGainRamp.reset (0);
-    outputGainRamp.setCurrentAndTargetValue (1.0f);
-    buildFundamentalGainTable (fundamentalGainTable);
-}
 
 void BandEngine::prepare (int maxBlock, int newQuality, double newSampleRate)
 {
@@ -19,40 +9,18 @@ void BandEngine::prepare (int maxBlock, int newQuality, double newSampleRate)
     quality = newQuality;
 
     // setSize leaves new memory uninitialised, so every work buffer is cleared as well.
-    for (auto* buffer : { &dryCopy, &layerBus, &generatorControl })
+    for (auto* buffer : { &dryCopy, &layerBus })
+    {
         buffer->setSize (2, pieceSize);
-    harmonicInPhase.setSize (2 * engineNumBands, pieceSize);
-    harmonicEnvelope.setSize (2 * engineNumBands, pieceSize);
-    for (auto* buffer : { &dryCopy, &layerBus, &generatorControl, &harmonicInPhase, &harmonicEnvelope })
         buffer->clear();
+    }
 
     const auto feedLength = (size_t) (std::max (maxBlock, 8192) + pieceSize);
-    harmonicRamp.assign ((size_t) (engineNumBands * pieceSize), 0.0f);
     pitchFeed.assign ((size_t) pieceSize, 0.0f);
     inputFeed.assign (feedLength, 0.0f);
     layerFeed.assign (feedLength, 0.0f);
 
-    pitchTracker.prepare (sampleRate);
-    resonance.prepare (sampleRate);
-
-    dryRing.setSize (2, ringLength);
-    layerRing.setSize (2, ringLength);
-
-    outputGainRamp.reset (sampleRate, 0.03);
-
-    haasLength = (int32_t) (0.021 * sampleRate) + 4;
-    haasLines.assign ((size_t) (engineNumBands * haasLength), 0.0f);
-
-    delayLength = (int32_t) (3.0 * sampleRate) + 4;
-    for (auto& line : delayLines)
-        line.assign ((size_t) delayLength, 0.0f);
-
-    preDelayLength = (int32_t) (0.2 * sampleRate) + 4;
-    for (auto& line : preDelayLines)
-        line.assign ((size_t) preDelayLength, 0.0f);
-
-    for (auto& reverb : reverbs)
-        reverb.setSampleRate (sampleRate);
+    forEachStage ([rate = sampleRate] (auto& stage) { stage.prepare (rate); });
 
     setQuality (newQuality);
     reset();
@@ -75,55 +43,33 @@ void BandEngine::reset()
     for (auto& band : bands)
         band.resetKeepingOversampler();
 
-    pitchTracker.reset();
-    resonance.reset();
-    for (auto& reduction : meters.resoReduction)
-        reduction.store (0.0f);
+    forEachStage ([] (auto& stage) { stage.reset(); });
+    run = RunState();
 
-    dryRing.clear();
-    layerRing.clear();
-    ringWritePos = 0;
-    generatorState = PitchFollowState();
-    layerState = LayerShapeState();
-    for (auto& channel : auditionState)
-        channel[0] = channel[1] = 0.0f;
-    autoGainPower[0] = autoGainPower[1] = 0.0f;
-    autoGainFactor = 1.0f;
-    outputGainRamp.setCurrentAndTargetValue (1.0f);
-    internalPpq = 0.0;
-    sidechainPeak = 0.0f;
-    layerRmsState = 0.0f;
-    resonanceCleared = false;
-
-    std::fill (haasLines.begin(), haasLines.end(), 0.0f);
-    for (auto* bank : { &delayLines, &preDelayLines })
-        for (auto& line : *bank)
-            std::fill (line.begin(), line.end(), 0.0f);
-
-    for (int unit = 0; unit < 4; ++unit)
+    // Of the readouts only the suppressor's display follows its state; the others keep their last values.
+    clearResonanceReadings();
+    for (int j = 0; j < resoDisplayBins; ++j)
     {
-        delayWritePos[unit] = 0;
-        delaySamples[unit] = 0.0f;
-        delayWrittenSinceChange[unit] = 0;
-        preDelayWritePos[unit] = 0;
-        delaySlotBand[unit] = -1;
-        reverbSlotBand[unit] = -1;
-        reverbs[unit].reset();
-        // Back to the parameters of a new reverb, unsmoothed (same rate: nothing is reallocated).
-        reverbParams[unit] = juce::Reverb::Parameters();
-        reverbs[unit].setParameters (reverbParams[unit]);
-        reverbs[unit].setSampleRate (sampleRate);
+        meters.resoReduction[j].store (0.0f, std::memory_order_relaxed);
+        meters.resoLift[j].store (0.0f, std::memory_order_relaxed);
     }
+}
+
+void BandEngine::clearResonanceReadings() noexcept
+{
+    std::fill (std::begin (readings.resoReduction), std::end (readings.resoReduction), 0.0f);
+    std::fill (std::begin (readings.resoLift), std::end (readings.resoLift), 0.0f);
 }
 
 void BandEngine::process (float* const* channels, int numChannels, int numSamples,
                           const float* const* sidechain, int numSidechainChannels,
                           const EngineSettings& settings, const TransportInfo& transport)
 {
-    outputGainRamp.setTargetValue (std::pow (10.0f, settings.out * 0.05f));
+    outputStage.setOutputGain (settings.out);
 
     // A position or tempo the host cannot give (or gives as NaN or infinity) counts as missing.
-    double ppq = (transport.isPlaying && std::isfinite (transport.ppqPosition)) ? transport.ppqPosition : internalPpq;
+    double ppq = (transport.isPlaying && std::isfinite (transport.ppqPosition)) ? transport.ppqPosition
+                                                                               : run.internalPpq;
     const double bpm = (transport.bpm > 1.0 && std::isfinite (transport.bpm)) ? transport.bpm : 120.0;
 
     float* left = channels[0];
@@ -156,5 +102,5 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
         m += n;
     }
 
-    internalPpq = ppq;
+    run.internalPpq = ppq;
 }

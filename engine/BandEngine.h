@@ -2,10 +2,17 @@
 
 #include "engine/BandFilterSlice.h"
 #include "engine/BandState.h"
-#include "engine/HarmonicStates.h"
+#include "engine/DelayBank.h"
 #include "engine/EngineRecords.h"
+#include "engine/HaasWidener.h"
+#include "engine/HarmonicGenerator.h"
+#include "engine/LayerShaper.h"
+#include "engine/OutputStage.h"
+#include "engine/PieceContext.h"
+#include "engine/PitchFollowGenerator.h"
 #include "engine/PitchTracker.h"
 #include "engine/ResonanceSuppressor.h"
+#include "engine/ReverbBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -16,10 +23,10 @@
 class BandEngine
 {
 public:
-    static constexpr int pieceSize = 512;
-    static constexpr int ringLength = 16896;
+    static constexpr int pieceSize = enginePieceSize;
+    static constexpr int ringLength = OutputStage::ringLength;
 
-    BandEngine();
+    BandEngine() = default;
 
     void prepare (int maxBlock, int newQuality, double newSampleRate);
     void setQuality (int newQuality);
@@ -33,50 +40,31 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getQuality() const noexcept { return quality; }
     int getFeedWritePos() const noexcept { return feedWritePos; }
-    double getInternalPpq() const noexcept { return internalPpq; }
+    double getInternalPpq() const noexcept { return run.internalPpq; }
     const std::vector<float>& getInputFeed() const noexcept { return inputFeed; }
     const std::vector<float>& getLayerFeed() const noexcept { return layerFeed; }
     const BandState& getBandState (int band) const noexcept { return bands[band]; }
     const ResonanceSuppressor& getResonance() const noexcept { return resonance; }
-    int getResonanceFftSize() const noexcept { return resonance.fftSize.load (std::memory_order_relaxed); }
+    int getResonanceFftSize() const noexcept { return resonance.getFftSize(); }
 
     EngineMeters meters;
 
 private:
-    using LineBank = std::vector<float>[8];
-
-    // What one piece knows beside its samples; built by processPiece and handed to every stage.
-    struct PieceContext
+    // Calls f on every stage that keeps state of its own, in processing order. prepare and reset go
+    // through this list, so a stage added here is never left out of either.
+    template <typename Function>
+    void forEachStage (Function&& f)
     {
-        float* channels[2] {};              // left, right (the same samples with one channel)
-        int numChannels = 2;
-        int numSamples = 0;
-        const float* sidechain[2] {};       // both null when no sidechain is delivered
-        bool hasSidechain = false;
-        double ppq = 0.0, bpm = 120.0;
-        int auditionBand = -1;              // the auditioned band, -1 for none
-        float pitch = 0.0f;                 // the tracker's current pitch (Hz)
-        bool followAllowed = false;
-        double motionLength = 4.0, stepLength = 0.25, stepDuration = 0.125;
-        int motionStep = 0;                 // step of the current slice
-        float motionCoef = 1.0f;            // smoothing coefficient of the steps in the current slice
-        int delayUnitOfBand[engineNumBands] {};
-        int reverbUnitOfBand[engineNumBands] {};
-        bool harmonicActive[engineNumBands] {};
-    };
-
-    // One band's turn in one control slice, handed from the band control to the stages after it.
-    struct BandSlice
-    {
-        int band = 0;
-        int start = 0, length = 0;          // slice start in the piece and its length (1 to 16)
-        float liveFreq = 1000.0f;           // Hz, after note following and smoothing
-        float liveG = 0.0f;                 // prewarped filter coefficient of liveFreq
-        float liveGainDb = 0.0f;
-        float previousMotionFactor = 1.0f;  // the band's motion factor before this slice
-        int effectiveType = 0, effectivePlace = 0;
-        bool filtered = false;              // the band filter runs in this slice
-    };
+        f (pitchTracker);
+        f (haasWidener);
+        f (delayBank);
+        f (reverbBank);
+        f (harmonicGenerator);
+        f (pitchFollowGenerator);
+        f (layerShaper);
+        f (resonance);
+        f (outputStage);
+    }
 
     void processPiece (float* const* channels, int numChannels, int numSamples, const float* const* sidechain,
                        double ppq, double bpm, const EngineSettings& settings);
@@ -101,65 +89,49 @@ private:
     bool filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept;
     void runBandFilters (const PieceContext& piece, int start, int length) noexcept;
 
-    // Stages of the width, delay and reverb bands.
-    void assignEffectUnits (PieceContext& piece, const EngineSettings& settings);
-    void processWidthStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
-    void processDelayStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
-    void processReverbStage (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
-
-    // Stages of the harmonic bands: cut mode and add-mode analysis per slice, generation per piece.
+    // Cut mode of Harmonics and Saturation bands with a negative gain, per slice on the main signal.
     void processHarmonicCut (const PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
-    void analyseHarmonics (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings);
-    void generateHarmonics (PieceContext& piece, const EngineSettings& settings);
 
-    // Stages of the harmonic layer.
-    void runPitchFollowGenerator (const PieceContext& piece, const EngineSettings& settings);
-    void shapeLayer (const PieceContext& piece, const EngineSettings& settings);
-
-    // Output: the resonance suppressor on the main signal, then the aligned mix of dry, main and layer.
+    // The resonance suppressor on the main signal, or its clearing once after it was switched off.
     void runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings);
-    void processOutput (const PieceContext& piece, const EngineSettings& settings);
+    void clearResonanceReadings() noexcept;
+
+    // Copies the readings into the published meters, once at the end of every piece.
+    void publishMeters() noexcept;
 
     double sampleRate = 48000.0;
     int quality = 1;
     BandState bands[engineNumBands];
     BandFilterRun bandFilterRun;
-    float fundamentalGainTable[6][64] {};
+
+    // The stages, each with its own state (listed in forEachStage).
     PitchTracker pitchTracker;
+    HaasWidener haasWidener;
+    DelayBank delayBank;
+    ReverbBank reverbBank;
+    HarmonicGenerator harmonicGenerator;
+    PitchFollowGenerator pitchFollowGenerator;
+    LayerShaper layerShaper;
     ResonanceSuppressor resonance;
-    bool resonanceCleared = false;       // the suppressor was cleared since it last ran
-    juce::AudioBuffer<float> dryCopy, layerBus, harmonicInPhase, harmonicEnvelope, generatorControl;
-    std::vector<float> harmonicRamp, pitchFeed, inputFeed, layerFeed;
+    OutputStage outputStage;
 
-    PitchFollowState generatorState;
-    LayerShapeState layerState;
+    // What the engine itself keeps from piece to piece. A default-constructed record holds the reset values.
+    struct RunState
+    {
+        double internalPpq = 0.0;        // the position the engine counts on while the host gives none
+        float sidechainPeak = 0.0f;      // decaying peak of the sidechain
+        bool resonanceCleared = false;   // the suppressor was cleared since it last ran
+    } run;
 
-    juce::AudioBuffer<float> dryRing, layerRing;
-    int32_t ringWritePos = 0;
-    float auditionState[2][2] {};
-    float autoGainPower[2] {};
-    float autoGainFactor = 1.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainRamp { 1.0f };
-    double internalPpq = 0.0;
+    // What the stages read out during a piece, published at its end. It holds the published values between
+    // pieces, so a readout that a piece leaves alone keeps its value.
+    MeterReadings readings;
+
+    // Work buffers of one piece: written before they are read in every piece, so nothing in them
+    // outlives it.
+    juce::AudioBuffer<float> dryCopy, layerBus;
+    std::vector<float> pitchFeed, inputFeed, layerFeed;
     int32_t feedWritePos = 0;
-    float sidechainPeak = 0.0f;
-    float layerRmsState = 0.0f;
-
-    std::vector<float> haasLines;
-    int32_t haasLength = 0;
-    LineBank delayLines;
-    int32_t delayLength = 0;
-    int32_t delayWritePos[4] {};
-    int32_t delaySlotBand[4] { -1, -1, -1, -1 };
-    float delaySamples[4] {};
-    int32_t delayWrittenSinceChange[4] {};   // line positions written since the unit changed hands
-    juce::Reverb reverbs[4];
-    juce::Reverb::Parameters reverbParams[4];
-    LineBank preDelayLines;
-    int32_t preDelayLength = 0;
-    int32_t preDelayWritePos[4] {};
-    int32_t reverbSlotBand[4] { -1, -1, -1, -1 };
-    float reverbSendLeft[64] {}, reverbSendRight[64] {};
 
     friend struct BandEngineTestAccess;
 };

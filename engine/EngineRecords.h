@@ -79,21 +79,55 @@ struct TransportInfo
     double bpm = 120.0;
 };
 
-// What the engine publishes. Written by the audio thread one value at a time, read lock-free elsewhere.
-struct EngineMeters
+// What the engine publishes: its live values per band, the resonance display and the global readouts.
+// The stages write a record of plain values (MeterReadings) during a piece; at its end the engine copies
+// the record into the published one (EngineMeters), whose atomics other threads read lock-free.
+template <typename Value, typename Count>
+struct MeterSet
 {
-    std::atomic<float> liveGainDb[engineNumBands] {};
-    std::atomic<float> liveFreqHz[engineNumBands] {};
-    std::atomic<float> harmonicRms[engineNumBands] {};
-    std::atomic<float> attackLevel[engineNumBands] {};
-    std::atomic<float> detectorDb[engineNumBands] {};
-    std::atomic<float> motionFactor[engineNumBands] {};
-    std::atomic<float> resoReduction[resoDisplayBins] {};
-    std::atomic<float> resoActivity { 0.0f };
-    std::atomic<float> pitchHz { 0.0f };
-    std::atomic<float> pitchConfidence { 0.0f };
-    std::atomic<float> layerRms { 0.0f };
-    std::atomic<float> sidechainLevel { 0.0f };
-    std::atomic<float> autoGainDb { 0.0f };
-    std::atomic<int32_t> currentMotionStep { 0 };
+    Value liveGainDb[engineNumBands] {};
+    Value liveFreqHz[engineNumBands] {};
+    Value harmonicRms[engineNumBands] {};
+    Value attackLevel[engineNumBands] {};
+    Value detectorDb[engineNumBands] {};
+    Value motionFactor[engineNumBands] {};
+    Value resoReduction[resoDisplayBins] {};   // reduction in dB per display bin
+    Value resoLift[resoDisplayBins] {};        // lift in dB per display bin
+    Value resoActivity {};
+    Value pitchHz {};
+    Value pitchConfidence {};
+    Value layerRms {};
+    Value sidechainLevel {};
+    Value autoGainDb {};
+    Count currentMotionStep {};
+
+    // Calls f (mine, theirs) for every meter of this set paired with the same meter of another set.
+    template <typename Other, typename Function>
+    void forEachPairedWith (Other& other, Function&& f)
+    {
+        for (int b = 0; b < engineNumBands; ++b)
+        {
+            f (liveGainDb[b], other.liveGainDb[b]);
+            f (liveFreqHz[b], other.liveFreqHz[b]);
+            f (harmonicRms[b], other.harmonicRms[b]);
+            f (attackLevel[b], other.attackLevel[b]);
+            f (detectorDb[b], other.detectorDb[b]);
+            f (motionFactor[b], other.motionFactor[b]);
+        }
+        for (int j = 0; j < resoDisplayBins; ++j)
+        {
+            f (resoReduction[j], other.resoReduction[j]);
+            f (resoLift[j], other.resoLift[j]);
+        }
+        f (resoActivity, other.resoActivity);
+        f (pitchHz, other.pitchHz);
+        f (pitchConfidence, other.pitchConfidence);
+        f (layerRms, other.layerRms);
+        f (sidechainLevel, other.sidechainLevel);
+        f (autoGainDb, other.autoGainDb);
+        f (currentMotionStep, other.currentMotionStep);
+    }
 };
+
+using MeterReadings = MeterSet<float, int32_t>;
+using EngineMeters = MeterSet<std::atomic<float>, std::atomic<int32_t>>;

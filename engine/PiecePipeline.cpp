@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The fixed order of one piece (at most 512 samples): feeds, sidechain level, pitch tracker, motion and
 // effect units, then control slices of 16 samples in which the bands run one after the other in band
 // order, in place on the main signal; then harmonic generation, the pitch-follow generator, layer shaping,
-// the resonance suppressor and the output stage.
+// the resonance suppressor and the output stage (which delays the dry input and the layer by the
+// suppressor's latency).
 
 namespace
 {
@@ -49,7 +51,8 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     piece.auditionBand = (solo >= 0 && solo < engineNumBands && settings.bands[solo].on) ? solo : -1;
 
     prepareMotion (piece, settings);
-    assignEffectUnits (piece, settings);
+    delayBank.assignUnits (piece, settings);
+    reverbBank.assignUnits (piece, settings);
 
     for (int start = 0; start < numSamples; start += sliceSize)
     {
@@ -72,21 +75,40 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
             if (! filterIsAllOfBand (slice, settings))
                 runBandFilters (piece, start, length);
 
-            processWidthStage (piece, slice, settings);
-            processDelayStage (piece, slice, settings);
-            processReverbStage (piece, slice, settings);
+            const BandSettings& set = settings.bands[b];
+            BandState& st = bands[b];
+            haasWidener.process (piece, slice, set, st);
+            delayBank.process (piece, slice, set, st);
+            reverbBank.process (piece, slice, set, st);
             processHarmonicCut (piece, slice, settings);
-            analyseHarmonics (piece, slice, settings);
+            harmonicGenerator.analyse (piece, slice, settings, st, dryCopy);
         }
 
         runBandFilters (piece, start, length);
     }
 
-    generateHarmonics (piece, settings);
-    runPitchFollowGenerator (piece, settings);
-    shapeLayer (piece, settings);
+    harmonicGenerator.generate (piece, settings, bands, layerBus, readings.harmonicRms);
+    pitchFollowGenerator.process (piece, settings, dryCopy, layerBus);
+    layerShaper.process (piece, settings, layerBus, pitchFeed.data(), layerFeed.data() + feedWritePos,
+                         readings.layerRms);
     runResonanceSuppressor (piece, settings);
-    processOutput (piece, settings);
+
+    const int latency = settings.resoOn ? getResonanceFftSize() : 0;
+    const BandState* auditioned = piece.auditionBand >= 0 ? &bands[piece.auditionBand] : nullptr;
+    outputStage.process (piece, settings, auditioned, dryCopy, layerBus, latency, readings.autoGainDb);
+
+    publishMeters();
+}
+
+void BandEngine::publishMeters() noexcept
+{
+    // The audio thread is the meters' only writer, so a value equal to the one a meter holds is not stored
+    // again: readers see the same value, and the store is saved.
+    readings.forEachPairedWith (meters, [] (auto value, auto& meter) noexcept {
+        const auto held = meter.load (std::memory_order_relaxed);
+        if (std::memcmp (&held, &value, sizeof (value)) != 0)
+            meter.store (value, std::memory_order_relaxed);
+    });
 }
 
 void BandEngine::writeFeeds (const PieceContext& piece)
@@ -111,7 +133,7 @@ void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSam
 {
     if (sidechain == nullptr)
     {
-        meters.sidechainLevel.store (0.0f);
+        readings.sidechainLevel = 0.0f;
         return;
     }
 
@@ -120,8 +142,8 @@ void BandEngine::updateSidechainLevel (const float* const* sidechain, int numSam
         for (int i = 0; i < numSamples; ++i)
             peak = std::max (peak, std::abs (sidechain[ch][i]));
 
-    sidechainPeak = std::max (sidechainPeak * 0.97f, peak);
-    meters.sidechainLevel.store (sidechainPeak);
+    run.sidechainPeak = std::max (run.sidechainPeak * 0.97f, peak);
+    readings.sidechainLevel = run.sidechainPeak;
 }
 
 void BandEngine::runPitchTracker (PieceContext& piece, const EngineSettings& settings)
@@ -133,13 +155,14 @@ void BandEngine::runPitchTracker (PieceContext& piece, const EngineSettings& set
     if (needed)
     {
         pitchTracker.process (pitchFeed.data(), piece.numSamples);
-        meters.pitchHz.store (pitchTracker.pitch);
-        meters.pitchConfidence.store (pitchTracker.confidence);
+        readings.pitchHz = pitchTracker.getPitch();
+        readings.pitchConfidence = pitchTracker.getConfidence();
     }
 
     // The last detected note stays in force while the tracker rests.
-    piece.pitch = pitchTracker.pitch;
-    piece.followAllowed = piece.pitch > 0.0f && pitchTracker.confidence > 0.3f;
+    piece.pitch = pitchTracker.getPitch();
+    piece.pitchConfidence = pitchTracker.getConfidence();
+    piece.followAllowed = piece.pitch > 0.0f && piece.pitchConfidence > 0.3f;
 }
 
 void BandEngine::prepareMotion (PieceContext& piece, const EngineSettings& settings) const
@@ -161,5 +184,29 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     const float tau = std::max (settings.motSmooth * (float) piece.stepDuration * 0.5f, 0.0005f);
     piece.motionCoef = 1.0f - std::exp (-(float) sliceLength / ((float) sampleRate * tau));
 
-    meters.currentMotionStep.store (piece.motionStep);
+    readings.currentMotionStep = piece.motionStep;
+}
+
+void BandEngine::runResonanceSuppressor (const PieceContext& piece, const EngineSettings& settings)
+{
+    if (settings.resoOn)
+    {
+        const ResonanceParams params { settings.resoDepth, settings.resoSharp, settings.resoSelect,
+                                       settings.resoLo,    settings.resoHi,    settings.resoAtt,
+                                       settings.resoRel,   settings.resoListen, settings.resoLift };
+        float* channels[2] = { piece.channels[0], piece.channels[1] };
+        resonance.process (channels, piece.numChannels, piece.numSamples, params, readings);
+        run.resonanceCleared = false;
+        return;
+    }
+
+    // Off: the main signal passes undelayed. Once after it switches off, the suppressor forgets what its
+    // rings hold, so switching it on again never replays old audio, and its readouts fall to 0.
+    if (run.resonanceCleared)
+        return;
+
+    resonance.reset();
+    clearResonanceReadings();
+    readings.resoActivity = 0.0f;
+    run.resonanceCleared = true;
 }

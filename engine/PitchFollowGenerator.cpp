@@ -1,16 +1,24 @@
-#include "engine/BandEngine.h"
+#include "engine/PitchFollowGenerator.h"
+#include "engine/BandFilterDesign.h"
 #include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The pitch-follow generator: tunes two band-passes to the detected note of the input, takes the analytic
-// signal of what they pass and adds its 2nd to 6th harmonics to the layer. A note jump mutes it briefly
-// (the dip) so the retuned filters do not click; a gate fades it in and out with the note.
-
-void BandEngine::runPitchFollowGenerator (const PieceContext& piece, const EngineSettings& settings)
+void PitchFollowGenerator::prepare (double newSampleRate) noexcept
 {
-    PitchFollowState& gen = generatorState;
+    sampleRate = newSampleRate;
+}
+
+void PitchFollowGenerator::reset() noexcept
+{
+    state = PitchFollowState();
+}
+
+void PitchFollowGenerator::process (const PieceContext& piece, const EngineSettings& settings,
+                                    const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& layer) noexcept
+{
+    PitchFollowState& gen = state;
 
     if (! settings.pfOn || ! settings.layerOn || ! (settings.pfAmount > 0.001f) || piece.auditionBand >= 0)
     {
@@ -20,7 +28,7 @@ void BandEngine::runPitchFollowGenerator (const PieceContext& piece, const Engin
 
     const float p = piece.pitch;
     const bool validNote = piece.followAllowed && settings.pfLow <= p && p <= settings.pfHigh
-                           && pitchTracker.confidence > 0.45f;
+                           && piece.pitchConfidence > 0.45f;
     float gateTarget = 0.0f;
 
     if (validNote)
@@ -49,13 +57,11 @@ void BandEngine::runPitchFollowGenerator (const PieceContext& piece, const Engin
     const SvfSection bandPass = regionSection (BandFilterType::bandPass, gen.pitch, 2.5f, 0.0f, sampleRate);
     const SvfSection highPass = regionSection (BandFilterType::highCut, 1.4f * gen.pitch, 1.0f, 0.5f, sampleRate);
 
-    const int n = piece.numSamples;
+    const int n = std::min (piece.numSamples, enginePieceSize);
     const double sr = sampleRate;
     const float dipFall = onePoleStep (0.001, sr), dipRise = onePoleStep (0.006, sr);
     const float gateRise = onePoleStep (0.01, sr), gateFall = onePoleStep (0.12, sr);
 
-    float* dips = generatorControl.getWritePointer (0);
-    float* gates = generatorControl.getWritePointer (1);
     for (int i = 0; i < n; ++i)
     {
         float x = 1.0f;
@@ -75,23 +81,23 @@ void BandEngine::runPitchFollowGenerator (const PieceContext& piece, const Engin
 
     for (int ch = 0; ch < piece.numChannels; ++ch)
     {
-        const float* dry = dryCopy.getReadPointer (ch);
-        float* layer = layerBus.getWritePointer (ch);
+        const float* in = dry.getReadPointer (ch);
+        float* out = layer.getWritePointer (ch);
 
         for (int i = 0; i < n; ++i)
         {
-            float y = svfSectionStep (bandPass, dry[i], gen.bandPass[ch][0][0], gen.bandPass[ch][0][1]);
+            float y = svfSectionStep (bandPass, in[i], gen.bandPass[ch][0][0], gen.bandPass[ch][0][1]);
             y = svfSectionStep (bandPass, y, gen.bandPass[ch][1][0], gen.bandPass[ch][1][1]);
 
-            float in = 0.0f, quadrature = 0.0f;
-            phaseNetworkStep (gen.network[ch], y, in, quadrature);
-            const float e = analyticEnvelope (in, quadrature);
-            const float u = juce::jlimit (-1.0f, 1.0f, in / e);
+            float inPhase = 0.0f, quadrature = 0.0f;
+            phaseNetworkStep (gen.network[ch], y, inPhase, quadrature);
+            const float e = analyticEnvelope (inPhase, quadrature);
+            const float u = juce::jlimit (-1.0f, 1.0f, inPhase / e);
             const float s = chebyshevHarmonics (weights, u) * e * gates[i] * dips[i] * level;
-            layer[i] += svfSectionStep (highPass, s, gen.highPass[ch][0], gen.highPass[ch][1]);
+            out[i] += svfSectionStep (highPass, s, gen.highPass[ch][0], gen.highPass[ch][1]);
         }
     }
 
     if (piece.numChannels == 1)
-        layerBus.copyFrom (1, 0, layerBus, 0, 0, n);
+        layer.copyFrom (1, 0, layer, 0, 0, n);
 }

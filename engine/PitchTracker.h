@@ -24,6 +24,12 @@ public:
     // Feeds n mono input samples; runs an analysis every hop decimated samples.
     void process (const float* samples, int n);
 
+    // The median of the last accepted estimates (Hz), 0 until a first one was accepted, and how sure the
+    // tracker is of it now (0 to 1).
+    float getPitch() const noexcept { return pitch; }
+    float getConfidence() const noexcept { return confidence; }
+
+private:
     // One analysis of the newest decimated samples in the ring.
     void detect();
 
@@ -46,4 +52,6 @@ public:
     int32_t writePos = 0;
     float history[5] {};
     int32_t historyCount = 0;
+
+    friend struct PitchTrackerTestAccess;
 };

@@ -23,11 +23,7 @@ inline float clamp01 (float v) noexcept
 }
 } // namespace
 
-ResonanceSuppressor::ResonanceSuppressor()
-{
-    for (auto& v : resoLift)
-        v.store (0.0f);
-}
+ResonanceSuppressor::ResonanceSuppressor() = default;
 
 ResonanceSuppressor::~ResonanceSuppressor() = default;
 
@@ -91,13 +87,10 @@ void ResonanceSuppressor::reset()
     std::fill (smoothedLift.begin(), smoothedLift.end(), 0.0f);
     ringPos = 0;
     hopCount = 0;
-
-    for (auto& v : resoLift)
-        v.store (0.0f);
 }
 
 void ResonanceSuppressor::process (float* const* channels, int numChannels, int n, const ResonanceParams& params,
-                                   std::atomic<float>* reductionOut, std::atomic<float>& activityOut) noexcept
+                                   MeterReadings& readings) noexcept
 {
     if (fft == nullptr || numChannels <= 0)
         return;
@@ -121,13 +114,13 @@ void ResonanceSuppressor::process (float* const* channels, int numChannels, int 
         if (++hopCount == hopSize)
         {
             hopCount = 0;
-            processFrame (numUsed, params, reductionOut, activityOut);
+            processFrame (numUsed, params, readings);
         }
     }
 }
 
 void ResonanceSuppressor::processFrame (int numChannels, const ResonanceParams& params,
-                                        std::atomic<float>* reductionOut, std::atomic<float>& activityOut) noexcept
+                                        MeterReadings& readings) noexcept
 {
     const int n = fftSize.load (std::memory_order_relaxed);
     const int k = n / 2;
@@ -269,7 +262,7 @@ void ResonanceSuppressor::processFrame (int numChannels, const ResonanceParams& 
     float total = 0.0f;
     for (int b = 0; b <= k; ++b)
         total += smoothedReduction[(size_t) b];
-    activityOut.store (total / (float) (k + 1));
+    readings.resoActivity = total / (float) (k + 1);
 
     // Resynthesis: the square-root Hann window twice at 75 % overlap sums to 2, hence the 0.5.
     for (int c = 0; c < numUsed; ++c)
@@ -301,7 +294,7 @@ void ResonanceSuppressor::processFrame (int numChannels, const ResonanceParams& 
                 lift = std::max (lift, smoothedLift[(size_t) b]);
             }
         }
-        reductionOut[j].store (reduction);
-        resoLift[j].store (lift);
+        readings.resoReduction[j] = reduction;
+        readings.resoLift[j] = lift;
     }
 }

@@ -40,19 +40,21 @@ public:
     // Not real-time safe.
     void prepare (double sampleRate);
 
-    // Clears the rings, the smoothed reductions and lifts, and the published lift values.
+    // Clears the rings and the smoothed reductions and lifts.
     void reset();
 
-    // Processes n samples of one or two channels in place, delayed by fftSize samples.
-    // Publishes 128 reduction values (dB per display bin) and the mean reduction.
+    // Processes n samples of one or two channels in place, delayed by fftSize samples. Each frame writes
+    // the reduction and the lift per display bin (dB) and the mean reduction into readings.
     void process (float* const* channels, int numChannels, int n, const ResonanceParams& params,
-                  std::atomic<float>* reductionOut, std::atomic<float>& activityOut) noexcept;
+                  MeterReadings& readings) noexcept;
 
+    // N, also the latency. Safe to call from any thread.
+    int getFftSize() const noexcept { return fftSize.load (std::memory_order_relaxed); }
+
+private:
     // One analysis and resynthesis frame over the last fftSize input samples of numChannels (1 or 2).
-    void processFrame (int numChannels, const ResonanceParams& params,
-                       std::atomic<float>* reductionOut, std::atomic<float>& activityOut) noexcept;
+    void processFrame (int numChannels, const ResonanceParams& params, MeterReadings& readings) noexcept;
 
-    std::atomic<float> resoLift[resoDisplayBins];  // lift in dB per display bin, read by the editor
     double sampleRate = 48000.0;
     std::atomic<int> fftSize { 2048 };              // N, also the latency; read relaxed by other threads
     int32_t hopSize = 512;
@@ -75,4 +77,6 @@ public:
     std::vector<float> localMean;          // K + 1: neighbourhood mean in dB, then the lift targets
     std::vector<float> inRing[2];          // N per channel: the last N input samples
     std::vector<float> outRing[2];         // N per channel: overlap-added output not yet played
+
+    friend struct ResonanceSuppressorTestAccess;
 };

@@ -338,7 +338,7 @@ bool SpectrumView::resonanceValues (std::vector<float>& out) const
 {
     out.resize ((size_t) pointCount);
     const auto& engine = processor.getEngine();
-    const auto& lift = engine.getResonance().resoLift;
+    const auto& lift = engine.meters.resoLift;
     const auto& reduction = engine.meters.resoReduction;
     bool visible = false;
 

@@ -264,7 +264,7 @@ void appendMeters (std::vector<float>& out, const BandEngine& engine)
     for (int j = 0; j < resoDisplayBins; ++j)
     {
         append (out, m.resoReduction[j].load());
-        append (out, engine.getResonance().resoLift[j].load());
+        append (out, m.resoLift[j].load());
     }
     append (out, m.resoActivity.load());
     append (out, m.pitchHz.load());

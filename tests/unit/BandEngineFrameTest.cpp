@@ -129,7 +129,7 @@ TEST_F (EngineFixture, ResetClearsOnlyTheResonanceMeters)
     EXPECT_EQ (engine.meters.currentMotionStep.load(), 7);
     EXPECT_EQ (engine.meters.resoActivity.load(), -2.0f);
     EXPECT_EQ (engine.meters.resoReduction[10].load(), 0.0f);
-    for (const auto& lift : engine.getResonance().resoLift)
+    for (const auto& lift : engine.meters.resoLift)
         EXPECT_EQ (lift.load(), 0.0f);
 }
 
@@ -205,31 +205,49 @@ std::vector<float> noteWithNoise (int n, int seed)
     return x;
 }
 
-// Runs n samples in blocks of 512 and returns the output channels and every meter after the run.
-std::vector<float> runAndRead (BandEngine& engine, const EngineSettings& settings, int seed)
+// Appends every published meter; the resonance activity only with withActivity set.
+void appendMeters (std::vector<float>& out, const EngineMeters& m, bool withActivity)
 {
-    constexpr int n = 12288;
-    auto left = noteWithNoise (n, seed), right = noteWithNoise (n, seed + 1), key = noteWithNoise (n, seed + 2);
-    TransportInfo transport;
-    for (int pos = 0; pos < n; pos += 512)
-    {
-        float* channels[2] = { left.data() + pos, right.data() + pos };
-        const float* keys[2] = { key.data() + pos, key.data() + pos };
-        engine.process (channels, 2, 512, keys, 2, settings, transport);
-    }
-
-    std::vector<float> out = left;
-    out.insert (out.end(), right.begin(), right.end());
-    const auto& m = engine.meters;
     for (int b = 0; b < engineNumBands; ++b)
         for (const auto* meter : { &m.liveGainDb[b], &m.liveFreqHz[b], &m.harmonicRms[b], &m.attackLevel[b],
                                    &m.detectorDb[b], &m.motionFactor[b] })
             out.push_back (meter->load());
     for (int j = 0; j < resoDisplayBins; ++j)
+    {
         out.push_back (m.resoReduction[j].load());
-    for (const auto* meter : { &m.resoActivity, &m.pitchHz, &m.pitchConfidence, &m.layerRms, &m.sidechainLevel,
-                               &m.autoGainDb })
+        out.push_back (m.resoLift[j].load());
+    }
+    for (const auto* meter : { &m.pitchHz, &m.pitchConfidence, &m.layerRms, &m.sidechainLevel, &m.autoGainDb })
         out.push_back (meter->load());
+    out.push_back ((float) m.currentMotionStep.load());
+    if (withActivity)
+        out.push_back (m.resoActivity.load());
+}
+
+// Runs n samples in blocks of 512 and returns the output channels and every meter after each block: a
+// readout that decays towards what the signal holds would hide a stale start in its final value alone.
+// The resonance activity is left out until the end: a reset keeps it until the suppressor's first frame.
+std::vector<float> runAndRead (BandEngine& engine, const EngineSettings& settings, int seed, float level = 1.0f)
+{
+    constexpr int n = 12288;
+    auto left = noteWithNoise (n, seed), right = noteWithNoise (n, seed + 1), key = noteWithNoise (n, seed + 2);
+    for (auto* channel : { &left, &right, &key })
+        for (auto& x : *channel)
+            x *= level;
+    TransportInfo transport;
+    std::vector<float> meters;
+    for (int pos = 0; pos < n; pos += 512)
+    {
+        float* channels[2] = { left.data() + pos, right.data() + pos };
+        const float* keys[2] = { key.data() + pos, key.data() + pos };
+        engine.process (channels, 2, 512, keys, 2, settings, transport);
+        appendMeters (meters, engine.meters, false);
+    }
+    appendMeters (meters, engine.meters, true);
+
+    std::vector<float> out = left;
+    out.insert (out.end(), right.begin(), right.end());
+    out.insert (out.end(), meters.begin(), meters.end());
     return out;
 }
 } // namespace
@@ -243,7 +261,7 @@ TEST (BandEngineReset, AResetEngineSoundsAndReadsLikeAFreshOne)
     {
         BandEngine used;
         used.prepare (512, 1, rate);
-        runAndRead (used, settings, 1);
+        runAndRead (used, settings, 1, 4.0f);   // louder than what follows, so no decaying peak hides
         used.reset();
 
         BandEngine fresh;

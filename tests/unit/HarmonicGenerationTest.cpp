@@ -348,7 +348,7 @@ TEST (HarmonicGeneration, CutModeSendsNothingToTheLayerAndSkipsBellsAboveTheLimi
 // Reads the engine's per-sample weight ramps.
 struct BandEngineTestAccess
 {
-    static const std::vector<float>& harmonicRamp (const BandEngine& engine) { return engine.harmonicRamp; }
+    static const std::vector<float>& harmonicRamp (const BandEngine& engine) { return engine.harmonicGenerator.getWeightRamps(); }
 };
 
 TEST (HarmonicGeneration, WeightRampRunsOnWithoutStepsAcrossSlicesAndPieces)

@@ -107,7 +107,7 @@ TEST (OutputStage, SuppressorLatencyIsMatchedOnTheDryPath)
     std::vector<float> step (64, 0.25f);
     EXPECT_EQ (mixed.runStereoCopy (step), step);
     EXPECT_EQ (mixed.engine.meters.resoActivity.load(), 0.0f);
-    EXPECT_EQ (mixed.engine.getResonance().resoLift[0].load(), 0.0f);
+    EXPECT_EQ (mixed.engine.meters.resoLift[0].load(), 0.0f);
 }
 
 TEST (OutputStage, OutputGainRampsLinearlyOver30Milliseconds)
@@ -212,7 +212,7 @@ TEST (OutputStage, SwitchingTheSuppressorOffClearsItsReadoutsAndWhatItHolds)
     for (int bin = 0; bin < resoDisplayBins; ++bin)
     {
         ASSERT_EQ (h.engine.meters.resoReduction[bin].load(), 0.0f) << bin;
-        ASSERT_EQ (h.engine.getResonance().resoLift[bin].load(), 0.0f) << bin;
+        ASSERT_EQ (h.engine.meters.resoLift[bin].load(), 0.0f) << bin;
     }
 
     // On again with silence: nothing of the noise heard before comes back.

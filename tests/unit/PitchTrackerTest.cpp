@@ -7,8 +7,40 @@
 #include <random>
 #include <vector>
 
+// The tracker's inner state, which these tests set up and inspect directly.
+struct PitchTrackerTestAccess
+{
+    explicit PitchTrackerTestAccess (const PitchTracker& t) : tracker (const_cast<PitchTracker&> (t)) {}
+
+    void detect() { tracker.detect(); }
+
+    PitchTracker& tracker;
+    double& inputRate = tracker.inputRate;
+    double& decimatedRate = tracker.decimatedRate;
+    int32_t& decimation = tracker.decimation;
+    int32_t& hop = tracker.hop;
+    int32_t& hopCount = tracker.hopCount;
+    int32_t& windowLength = tracker.windowLength;
+    int32_t& minLag = tracker.minLag;
+    int32_t& maxLag = tracker.maxLag;
+    SvfSection (&lowPass)[2] = tracker.lowPass;
+    std::vector<float>& ring = tracker.ring;
+    std::vector<float>& frame = tracker.frame;
+    std::vector<float>& cmnd = tracker.cmnd;
+    int32_t& writePos = tracker.writePos;
+    int32_t& historyCount = tracker.historyCount;
+    int32_t& decimationCount = tracker.decimationCount;
+    float& pitch = tracker.pitch;
+    float& confidence = tracker.confidence;
+};
+
 namespace
 {
+PitchTrackerTestAccess inside (const PitchTracker& t)
+{
+    return PitchTrackerTestAccess (t);
+}
+
 constexpr double twoPi = 6.283185307179586;
 
 // Feeds `seconds` of a harmonic tone (amplitude of harmonic h = amps[h - 1]) in 512-sample pieces.
@@ -41,7 +73,7 @@ void feedSine (PitchTracker& t, double rate, double f, double amp, double second
 // Feeds exactly one hop of silence, so one analysis runs.
 void feedSilentHop (PitchTracker& t)
 {
-    std::vector<float> zeros ((size_t) (t.hop * t.decimation), 0.0f);
+    std::vector<float> zeros ((size_t) (inside (t).hop * inside (t).decimation), 0.0f);
     t.process (zeros.data(), (int) zeros.size());
 }
 
@@ -50,17 +82,17 @@ void feedSilentHop (PitchTracker& t)
 void analyseRingSine (PitchTracker& t, double f)
 {
     for (int i = 0; i < PitchTracker::ringSize; ++i)
-        t.ring[(size_t) i] = (float) (0.5 * std::sin (twoPi * f * i / t.decimatedRate));
-    t.writePos = 0;
-    t.detect();
+        inside (t).ring[(size_t) i] = (float) (0.5 * std::sin (twoPi * f * i / inside (t).decimatedRate));
+    inside (t).writePos = 0;
+    inside (t).detect();
 }
 
 double ringRmsDb (const PitchTracker& t, double amp)
 {
     double sum = 0.0;
-    for (float v : t.ring)
+    for (float v : inside (t).ring)
         sum += (double) v * v;
-    return 20.0 * std::log10 (std::sqrt (sum / (double) t.ring.size()) / (amp / std::sqrt (2.0)));
+    return 20.0 * std::log10 (std::sqrt (sum / (double) inside (t).ring.size()) / (amp / std::sqrt (2.0)));
 }
 } // namespace
 
@@ -81,26 +113,26 @@ TEST (PitchTracker, RatesLagsWindowAndLowPassFollowTheSampleRate)
         SCOPED_TRACE (c.rate);
         PitchTracker t;
         t.prepare (c.rate);
-        EXPECT_EQ (t.inputRate, c.rate);
-        EXPECT_EQ (t.decimation, c.decimation);
-        EXPECT_DOUBLE_EQ (t.decimatedRate, c.decimatedRate);
-        EXPECT_EQ (t.minLag, c.minLag);
-        EXPECT_EQ (t.maxLag, c.maxLag);
-        EXPECT_EQ (t.windowLength, c.window);
-        EXPECT_EQ (t.hop, c.hop);
-        EXPECT_EQ (t.ring.size(), 4096u);
-        EXPECT_EQ (t.frame.size(), (size_t) (c.window + c.maxLag + 4));
-        EXPECT_EQ (t.cmnd.size(), (size_t) (c.maxLag + 4));
+        EXPECT_EQ (inside (t).inputRate, c.rate);
+        EXPECT_EQ (inside (t).decimation, c.decimation);
+        EXPECT_DOUBLE_EQ (inside (t).decimatedRate, c.decimatedRate);
+        EXPECT_EQ (inside (t).minLag, c.minLag);
+        EXPECT_EQ (inside (t).maxLag, c.maxLag);
+        EXPECT_EQ (inside (t).windowLength, c.window);
+        EXPECT_EQ (inside (t).hop, c.hop);
+        EXPECT_EQ (inside (t).ring.size(), 4096u);
+        EXPECT_EQ (inside (t).frame.size(), (size_t) (c.window + c.maxLag + 4));
+        EXPECT_EQ (inside (t).cmnd.size(), (size_t) (c.maxLag + 4));
 
         const float g = (float) std::tan (3.141592653589793 * c.lowPassHz / c.rate);
         const float k[2] = { 1.8477458f, 0.7653452f };
         for (int s = 0; s < 2; ++s)
         {
-            EXPECT_FLOAT_EQ (t.lowPass[s].g, g);
-            EXPECT_NEAR (t.lowPass[s].k, k[s], 1e-6f);
-            EXPECT_EQ (t.lowPass[s].m0, 0.0f);
-            EXPECT_EQ (t.lowPass[s].m1, 0.0f);
-            EXPECT_EQ (t.lowPass[s].m2, 1.0f);
+            EXPECT_FLOAT_EQ (inside (t).lowPass[s].g, g);
+            EXPECT_NEAR (inside (t).lowPass[s].k, k[s], 1e-6f);
+            EXPECT_EQ (inside (t).lowPass[s].m0, 0.0f);
+            EXPECT_EQ (inside (t).lowPass[s].m1, 0.0f);
+            EXPECT_EQ (inside (t).lowPass[s].m2, 1.0f);
         }
     }
 }
@@ -152,10 +184,10 @@ TEST (PitchTracker, SteadyTonesAreFoundAtSeveralPitchesAndRates)
         feedTone (t, c.rate, c.f0, c.amps, 0.5);
         // Within a tenth of a decimated sample of the true period: the refinement leaves a small
         // bias at the short lags of high notes, while a whole-sample lag would miss by up to 0.5.
-        ASSERT_GT (t.pitch, 0.0f);
-        EXPECT_NEAR (t.decimatedRate / t.pitch, t.decimatedRate / c.f0, 0.1);
-        EXPECT_NEAR (t.pitch, c.f0, c.f0 * 0.005);
-        EXPECT_GT (t.confidence, 0.9f);
+        ASSERT_GT (inside (t).pitch, 0.0f);
+        EXPECT_NEAR (inside (t).decimatedRate / inside (t).pitch, inside (t).decimatedRate / c.f0, 0.1);
+        EXPECT_NEAR (inside (t).pitch, c.f0, c.f0 * 0.005);
+        EXPECT_GT (inside (t).confidence, 0.9f);
     }
 }
 
@@ -164,8 +196,8 @@ TEST (PitchTracker, ToneAboveTheLagRangeIsFoundAtTwiceItsPeriod)
     PitchTracker t;
     t.prepare (48000.0);
     feedSine (t, 48000.0, 1500.0, 0.5, 0.5);
-    EXPECT_NEAR (t.pitch, 750.0f, 750.0f * 0.01f);
-    EXPECT_GT (t.confidence, 0.5f);
+    EXPECT_NEAR (inside (t).pitch, 750.0f, 750.0f * 0.01f);
+    EXPECT_GT (inside (t).confidence, 0.5f);
 }
 
 TEST (PitchTracker, SilenceKeepsThePitchAndDecaysTheConfidence)
@@ -173,29 +205,29 @@ TEST (PitchTracker, SilenceKeepsThePitchAndDecaysTheConfidence)
     PitchTracker t;
     t.prepare (48000.0);
     feedSine (t, 48000.0, 220.0, 0.5, 0.5);
-    const float held = t.pitch;
+    const float held = inside (t).pitch;
     ASSERT_NEAR (held, 220.0f, 0.5f);
-    ASSERT_GT (t.confidence, 0.95f);
+    ASSERT_GT (inside (t).confidence, 0.95f);
 
     // Let the tone leave the analysed window, then every analysis of silence scales by 0.8.
     for (int i = 0; i < 6; ++i)
         feedSilentHop (t);
-    EXPECT_NEAR (t.pitch, 220.0f, 0.5f);
+    EXPECT_NEAR (inside (t).pitch, 220.0f, 0.5f);
 
-    const float before = t.confidence;
+    const float before = inside (t).confidence;
     for (int i = 1; i <= 6; ++i)
     {
         feedSilentHop (t);
-        EXPECT_FLOAT_EQ (t.confidence, before * std::pow (0.8f, (float) i));
+        EXPECT_FLOAT_EQ (inside (t).confidence, before * std::pow (0.8f, (float) i));
     }
-    EXPECT_NEAR (t.pitch, 220.0f, 0.5f);
+    EXPECT_NEAR (inside (t).pitch, 220.0f, 0.5f);
 
     // From a confidence of 1 the note-following threshold of 0.3 is crossed after 6 silent hops.
-    t.confidence = 1.0f;
+    inside (t).confidence = 1.0f;
     for (int i = 0; i < 6; ++i)
         feedSilentHop (t);
-    EXPECT_LT (t.confidence, 0.3f);
-    EXPECT_GT (t.confidence, 0.8f * 0.3f);
+    EXPECT_LT (inside (t).confidence, 0.3f);
+    EXPECT_GT (inside (t).confidence, 0.8f * 0.3f);
 }
 
 TEST (PitchTracker, QuietToneBelowTheSilenceGateIsIgnored)
@@ -211,13 +243,13 @@ TEST (PitchTracker, QuietToneBelowTheSilenceGateIsIgnored)
         feedSine (t, 48000.0, 220.0, 0.0015 * std::sqrt (2.0) * c.rmsFactor, 0.5);
         if (c.found)
         {
-            EXPECT_NEAR (t.pitch, 220.0f, 0.5f);
-            EXPECT_GT (t.confidence, 0.9f);
+            EXPECT_NEAR (inside (t).pitch, 220.0f, 0.5f);
+            EXPECT_GT (inside (t).confidence, 0.9f);
         }
         else
         {
-            EXPECT_EQ (t.pitch, 0.0f);
-            EXPECT_EQ (t.confidence, 0.0f);
+            EXPECT_EQ (inside (t).pitch, 0.0f);
+            EXPECT_EQ (inside (t).confidence, 0.0f);
         }
     }
 }
@@ -242,32 +274,32 @@ TEST (PitchTracker, UnsureAnalysesKeepThePitchAndBlendTheConfidence)
 
     // Noise alone is never accepted.
     feedNoise (0.5);
-    EXPECT_EQ (t.pitch, 0.0f);
-    EXPECT_GT (t.confidence, 0.0f);
-    EXPECT_LE (t.confidence, 0.5f);
+    EXPECT_EQ (inside (t).pitch, 0.0f);
+    EXPECT_GT (inside (t).confidence, 0.0f);
+    EXPECT_LE (inside (t).confidence, 0.5f);
 
     feedSine (t, 48000.0, 330.0, 0.5, 0.5);
-    ASSERT_NEAR (t.pitch, 330.0f, 1.0f);
-    const float sure = t.confidence;
+    ASSERT_NEAR (inside (t).pitch, 330.0f, 1.0f);
+    const float sure = inside (t).confidence;
 
     // One hop of noise into the window: the pitch stays, the confidence moves by 0.8 old + 0.2 new,
     // which lies between 0.8 of the old value and the old value.
-    std::vector<float> hopNoise ((size_t) (t.hop * t.decimation));
+    std::vector<float> hopNoise ((size_t) (inside (t).hop * inside (t).decimation));
     for (int i = 0; i < 20; ++i)
     {
         for (auto& v : hopNoise)
             v = noise (rng);
-        const float before = t.confidence;
+        const float before = inside (t).confidence;
         t.process (hopNoise.data(), (int) hopNoise.size());
-        EXPECT_NEAR (t.pitch, 330.0f, 1.0f);
-        if (t.confidence <= 0.5f)
+        EXPECT_NEAR (inside (t).pitch, 330.0f, 1.0f);
+        if (inside (t).confidence <= 0.5f)
         {
-            EXPECT_GE (t.confidence, 0.8f * before);
-            EXPECT_LE (t.confidence, 0.8f * before + 0.1f);
+            EXPECT_GE (inside (t).confidence, 0.8f * before);
+            EXPECT_LE (inside (t).confidence, 0.8f * before + 0.1f);
         }
     }
-    EXPECT_LT (t.confidence, 0.5f * sure);
-    EXPECT_NEAR (t.pitch, 330.0f, 1.0f);
+    EXPECT_LT (inside (t).confidence, 0.5f * sure);
+    EXPECT_NEAR (inside (t).pitch, 330.0f, 1.0f);
 }
 
 TEST (PitchTracker, PitchIsTheMedianOfTheLastFiveAcceptedEstimates)
@@ -293,10 +325,10 @@ TEST (PitchTracker, PitchIsTheMedianOfTheLastFiveAcceptedEstimates)
     for (const auto& s : steps)
     {
         analyseRingSine (t, s.f);
-        EXPECT_NEAR (t.pitch, s.expected, s.expected * 0.002) << "after analysing " << s.f << " Hz";
-        EXPECT_GT (t.confidence, 0.95f);
+        EXPECT_NEAR (inside (t).pitch, s.expected, s.expected * 0.002) << "after analysing " << s.f << " Hz";
+        EXPECT_GT (inside (t).confidence, 0.95f);
     }
-    EXPECT_EQ (t.historyCount, 9);
+    EXPECT_EQ (inside (t).historyCount, 9);
 }
 
 TEST (PitchTracker, DifferenceFunctionComparesTheMiddleOfTheFrame)
@@ -309,15 +341,15 @@ TEST (PitchTracker, DifferenceFunctionComparesTheMiddleOfTheFrame)
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
     for (int i = 0; i < PitchTracker::ringSize; ++i)
-        t.ring[(size_t) i] = (float) (0.5 * std::sin (twoPi * 500.0 * i / t.decimatedRate));
-    const int frameStart = PitchTracker::ringSize - t.windowLength - t.maxLag;
+        inside (t).ring[(size_t) i] = (float) (0.5 * std::sin (twoPi * 500.0 * i / inside (t).decimatedRate));
+    const int frameStart = PitchTracker::ringSize - inside (t).windowLength - inside (t).maxLag;
     for (int i = 0; i < 150; ++i)
-        t.ring[(size_t) (frameStart + i)] = noise (rng);
-    t.writePos = 0;
-    t.detect();
+        inside (t).ring[(size_t) (frameStart + i)] = noise (rng);
+    inside (t).writePos = 0;
+    inside (t).detect();
 
-    EXPECT_NEAR (t.pitch, 500.0f, 0.5f);
-    EXPECT_GT (t.confidence, 0.99f);
+    EXPECT_NEAR (inside (t).pitch, 500.0f, 0.5f);
+    EXPECT_GT (inside (t).confidence, 0.99f);
 }
 
 TEST (PitchTracker, ResetClearsTheSignalStateAndTheHistory)
@@ -325,26 +357,26 @@ TEST (PitchTracker, ResetClearsTheSignalStateAndTheHistory)
     PitchTracker t;
     t.prepare (48000.0);
     feedSine (t, 48000.0, 200.0, 0.5, 0.5);
-    ASSERT_NEAR (t.pitch, 200.0f, 0.5f);
+    ASSERT_NEAR (inside (t).pitch, 200.0f, 0.5f);
 
     t.reset();
-    EXPECT_EQ (t.pitch, 0.0f);
-    EXPECT_EQ (t.confidence, 0.0f);
-    EXPECT_EQ (t.writePos, 0);
-    EXPECT_EQ (t.historyCount, 0);
+    EXPECT_EQ (inside (t).pitch, 0.0f);
+    EXPECT_EQ (inside (t).confidence, 0.0f);
+    EXPECT_EQ (inside (t).writePos, 0);
+    EXPECT_EQ (inside (t).historyCount, 0);
 
     // The low-pass state is cleared: silence after the reset leaves the ring exactly zero,
     // and the analyses it triggers see silence.
     for (int i = 0; i < 3; ++i)
         feedSilentHop (t);
-    for (float v : t.ring)
+    for (float v : inside (t).ring)
         ASSERT_EQ (v, 0.0f);
-    EXPECT_EQ (t.pitch, 0.0f);
-    EXPECT_EQ (t.hopCount, 0);
+    EXPECT_EQ (inside (t).pitch, 0.0f);
+    EXPECT_EQ (inside (t).hopCount, 0);
 
     // The old estimates no longer count: the first accepted one becomes the pitch at once.
     analyseRingSine (t, 300.0);
-    EXPECT_NEAR (t.pitch, 300.0f, 0.6f);
+    EXPECT_NEAR (inside (t).pitch, 300.0f, 0.6f);
 }
 
 TEST (PitchTracker, AnalysisRunsOncePerHopWhateverThePieceSizes)
@@ -367,14 +399,14 @@ TEST (PitchTracker, AnalysisRunsOncePerHopWhateverThePieceSizes)
         done += (size_t) n;
     }
 
-    EXPECT_EQ (whole.pitch, pieces.pitch);
-    EXPECT_EQ (whole.confidence, pieces.confidence);
-    EXPECT_EQ (whole.writePos, pieces.writePos);
-    EXPECT_EQ (whole.hopCount, pieces.hopCount);
-    EXPECT_EQ (whole.decimationCount, pieces.decimationCount);
+    EXPECT_EQ (inside (whole).pitch, inside (pieces).pitch);
+    EXPECT_EQ (inside (whole).confidence, inside (pieces).confidence);
+    EXPECT_EQ (inside (whole).writePos, inside (pieces).writePos);
+    EXPECT_EQ (inside (whole).hopCount, inside (pieces).hopCount);
+    EXPECT_EQ (inside (whole).decimationCount, inside (pieces).decimationCount);
     // 22050 input samples: 5512 kept samples (remainder 2), 62 analyses of 88 (remainder 56).
-    EXPECT_EQ (whole.writePos, 5512 % 4096);
-    EXPECT_EQ (whole.decimationCount, 2);
-    EXPECT_EQ (whole.hopCount, 56);
-    EXPECT_NEAR (whole.pitch, 147.0f, 0.3f);
+    EXPECT_EQ (inside (whole).writePos, 5512 % 4096);
+    EXPECT_EQ (inside (whole).decimationCount, 2);
+    EXPECT_EQ (inside (whole).hopCount, 56);
+    EXPECT_NEAR (inside (whole).pitch, 147.0f, 0.3f);
 }

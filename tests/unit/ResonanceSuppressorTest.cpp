@@ -8,15 +8,32 @@
 #include <random>
 #include <vector>
 
+// The suppressor's inner state, which these tests inspect directly.
+struct ResonanceSuppressorTestAccess
+{
+    explicit ResonanceSuppressorTestAccess (const ResonanceSuppressor& r) : rs (r) {}
+
+    const ResonanceSuppressor& rs;
+    const std::vector<float>& displayLo = rs.displayLo;
+    const std::vector<float>& displayHi = rs.displayHi;
+    const std::vector<float>& smoothedReduction = rs.smoothedReduction;
+    const std::vector<float>& smoothedLift = rs.smoothedLift;
+    const std::vector<float>& localMean = rs.localMean;
+    const std::vector<float>& levelDb = rs.levelDb;
+    const int32_t& fftOrder = rs.fftOrder;
+    const int32_t& hopSize = rs.hopSize;
+};
+
 namespace
 {
+ResonanceSuppressorTestAccess inside (const ResonanceSuppressor& r)
+{
+    return ResonanceSuppressorTestAccess (r);
+}
+
 constexpr double pi = 3.14159265358979323846;
 
-struct Meters
-{
-    std::atomic<float> reduction[resoDisplayBins] {};
-    std::atomic<float> activity { 0.0f };
-};
+using Meters = MeterReadings;
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -39,7 +56,7 @@ void processRange (ResonanceSuppressor& rs, Channels& chans, int begin, int end,
     {
         const int n = std::min (chunks[k % 6], end - pos);
         float* ptrs[2] = { chans[0].data() + pos, chans.size() > 1 ? chans[1].data() + pos : nullptr };
-        rs.process (ptrs, (int) chans.size(), n, p, m.reduction, m.activity);
+        rs.process (ptrs, (int) chans.size(), n, p, m);
         pos += n;
     }
 }
@@ -96,9 +113,9 @@ TEST (ResonanceSuppressorTest, FftSizeAndLatencyFollowTheSampleRate)
         SCOPED_TRACE (c.rate);
         ResonanceSuppressor rs;
         rs.prepare (c.rate);
-        EXPECT_EQ (rs.fftSize.load (std::memory_order_relaxed), c.size);
-        EXPECT_EQ (rs.fftOrder, c.order);
-        EXPECT_EQ (rs.hopSize, c.size / 4);
+        EXPECT_EQ (rs.getFftSize(), c.size);
+        EXPECT_EQ (inside (rs).fftOrder, c.order);
+        EXPECT_EQ (inside (rs).hopSize, c.size / 4);
 
         // An impulse with the default controls comes out once, exactly fftSize samples later.
         constexpr int at = 37;
@@ -123,7 +140,7 @@ TEST (ResonanceSuppressorTest, NoDepthAndNoLiftGiveTheInputDelayedByTheFftSize)
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.channels << " channel(s)");
         ResonanceSuppressor rs;
         rs.prepare (c.rate);
-        const int n = rs.fftSize.load();
+        const int n = rs.getFftSize();
 
         // Strong resonances over noise: anything but unity gain would show.
         const int length = 6 * n + 123;
@@ -149,7 +166,7 @@ TEST (ResonanceSuppressorTest, NoDepthAndNoLiftGiveTheInputDelayedByTheFftSize)
                 ASSERT_NEAR (out[(size_t) ch][(size_t) i], i >= n ? input[(size_t) ch][(size_t) (i - n)] : 0.0f,
                              1e-5f) << "channel " << ch << " sample " << i;
 
-        EXPECT_EQ (m.activity.load(), 0.0f);
+        EXPECT_EQ (m.resoActivity, 0.0f);
     }
 }
 
@@ -207,7 +224,7 @@ TEST (ResonanceSuppressorTest, SteadyToneIsReducedInsideTheFocusOnly)
         p.focusHigh = c.focusHigh;
         ToneRun run (p);
 
-        EXPECT_NEAR (run.rs.smoothedReduction[toneBin], c.reduction, 0.25f);
+        EXPECT_NEAR (inside (run.rs).smoothedReduction[toneBin], c.reduction, 0.25f);
         for (int ch = 0; ch < 2; ++ch)
         {
             const double drop = -run.changeDb (ch);
@@ -228,7 +245,7 @@ TEST (ResonanceSuppressorTest, SelectivityRaisesTheThresholdByNineDbPerUnit)
     strict.selectivity = 0.3f;
     ToneRun a (loose), b (strict);
 
-    const float ra = a.rs.smoothedReduction[toneBin], rb = b.rs.smoothedReduction[toneBin];
+    const float ra = inside (a.rs).smoothedReduction[toneBin], rb = inside (b.rs).smoothedReduction[toneBin];
     EXPECT_LT (ra, 18.0f * 0.1f + 6.0f - 0.5f);  // not capped
     EXPECT_NEAR (ra - rb, 0.324f, 0.005f);
 }
@@ -242,44 +259,44 @@ TEST (ResonanceSuppressorTest, DisplayBinsShowTheLargestReductionOverTheirFftBin
     // 20 Hz to about 22.3 Hz lies below FFT bin 1's centre: display bins 0 and 1 read only bin 1.
     for (int j = 0; j < 2; ++j)
     {
-        EXPECT_EQ (rs.displayLo[(size_t) j], 1.0f);
-        EXPECT_EQ (rs.displayHi[(size_t) j], 1.0f);
+        EXPECT_EQ (inside (rs).displayLo[(size_t) j], 1.0f);
+        EXPECT_EQ (inside (rs).displayHi[(size_t) j], 1.0f);
     }
-    EXPECT_EQ (rs.displayLo[2], 1.0f);
-    EXPECT_EQ (rs.displayHi[2], 2.0f);
-    EXPECT_EQ (rs.displayLo[64], 26.0f);   // 632.5 Hz = bin 26.98
-    EXPECT_EQ (rs.displayHi[64], 29.0f);   // 667.5 Hz = bin 28.48
-    EXPECT_EQ (rs.displayLo[100], 188.0f);
-    EXPECT_EQ (rs.displayHi[100], 199.0f);
-    EXPECT_EQ (rs.displayHi[127], 854.0f);  // ceil (20000 x 2048 / 48000)
+    EXPECT_EQ (inside (rs).displayLo[2], 1.0f);
+    EXPECT_EQ (inside (rs).displayHi[2], 2.0f);
+    EXPECT_EQ (inside (rs).displayLo[64], 26.0f);   // 632.5 Hz = bin 26.98
+    EXPECT_EQ (inside (rs).displayHi[64], 29.0f);   // 667.5 Hz = bin 28.48
+    EXPECT_EQ (inside (rs).displayLo[100], 188.0f);
+    EXPECT_EQ (inside (rs).displayHi[100], 199.0f);
+    EXPECT_EQ (inside (rs).displayHi[127], 854.0f);  // ceil (20000 x 2048 / 48000)
     for (int j = 0; j < resoDisplayBins; ++j)
     {
-        EXPECT_LE (rs.displayLo[(size_t) j], rs.displayHi[(size_t) j]);
-        EXPECT_GE (rs.displayLo[(size_t) j], 1.0f);
-        EXPECT_LE (rs.displayHi[(size_t) j], (float) k);
+        EXPECT_LE (inside (rs).displayLo[(size_t) j], inside (rs).displayHi[(size_t) j]);
+        EXPECT_GE (inside (rs).displayLo[(size_t) j], 1.0f);
+        EXPECT_LE (inside (rs).displayHi[(size_t) j], (float) k);
         if (j > 0)
         {
-            EXPECT_GE (rs.displayLo[(size_t) j], rs.displayLo[(size_t) j - 1]);
+            EXPECT_GE (inside (rs).displayLo[(size_t) j], inside (rs).displayLo[(size_t) j - 1]);
         }
     }
 
     // Above Nyquist at a low rate every display bin reads the top FFT bin.
     ResonanceSuppressor low;
     low.prepare (8000.0);
-    EXPECT_EQ (low.displayLo[127], (float) k);
-    EXPECT_EQ (low.displayHi[127], (float) k);
+    EXPECT_EQ (inside (low).displayLo[127], (float) k);
+    EXPECT_EQ (inside (low).displayHi[127], (float) k);
 
     // A settled 24 dB reduction at 2343.75 Hz shows in the display bin covering it and nowhere below 1 kHz.
     ToneRun run (paramsWith (1.0f, 0.0f));
     const int toneDisplayBin = (int) std::floor (resoDisplayBins * std::log10 (toneHz / 20.0) / 3.0);
-    ASSERT_LE (run.rs.displayLo[(size_t) toneDisplayBin], (float) toneBin);
-    ASSERT_GE (run.rs.displayHi[(size_t) toneDisplayBin], (float) toneBin);
-    EXPECT_NEAR (run.m.reduction[toneDisplayBin].load(), 24.0f, 0.25f);
+    ASSERT_LE (inside (run.rs).displayLo[(size_t) toneDisplayBin], (float) toneBin);
+    ASSERT_GE (inside (run.rs).displayHi[(size_t) toneDisplayBin], (float) toneBin);
+    EXPECT_NEAR (run.m.resoReduction[toneDisplayBin], 24.0f, 0.25f);
 
     float peak = 0.0f;
     for (int j = 0; j < resoDisplayBins; ++j)
     {
-        const float v = run.m.reduction[j].load();
+        const float v = run.m.resoReduction[j];
         EXPECT_GE (v, 0.0f);
         peak = std::max (peak, v);
         if (20.0 * std::pow (1000.0, (j + 1) / 128.0) < 1000.0)
@@ -287,11 +304,11 @@ TEST (ResonanceSuppressorTest, DisplayBinsShowTheLargestReductionOverTheirFftBin
             EXPECT_EQ (v, 0.0f) << "display bin " << j;
         }
     }
-    EXPECT_EQ (peak, run.m.reduction[toneDisplayBin].load());
+    EXPECT_EQ (peak, run.m.resoReduction[toneDisplayBin]);
 
     // The activity is the mean reduction over all FFT bins: a few bins out of 1025.
-    EXPECT_GT (run.m.activity.load(), 0.0f);
-    EXPECT_LT (run.m.activity.load(), 1.0f);
+    EXPECT_GT (run.m.resoActivity, 0.0f);
+    EXPECT_LT (run.m.resoActivity, 1.0f);
 }
 
 TEST (ResonanceSuppressorTest, ListenPlaysOnlyTheChange)
@@ -388,13 +405,13 @@ TEST (ResonanceSuppressorTest, LiftRaisesAWeakMemberOfASeries)
 
         // The lift covers the peak and two FFT bins either side.
         for (int b = SeriesRun::weakBin - 2; b <= SeriesRun::weakBin + 2; ++b)
-            EXPECT_NEAR (run.rs.smoothedLift[(size_t) b], c.expectedDb, 0.1f) << "bin " << b;
-        EXPECT_NEAR (run.rs.smoothedLift[SeriesRun::weakBin - 3], 0.0f, 1e-3f);
-        EXPECT_NEAR (run.rs.smoothedLift[SeriesRun::weakBin + 3], 0.0f, 1e-3f);
+            EXPECT_NEAR (inside (run.rs).smoothedLift[(size_t) b], c.expectedDb, 0.1f) << "bin " << b;
+        EXPECT_NEAR (inside (run.rs).smoothedLift[SeriesRun::weakBin - 3], 0.0f, 1e-3f);
+        EXPECT_NEAR (inside (run.rs).smoothedLift[SeriesRun::weakBin + 3], 0.0f, 1e-3f);
 
         float shown = 0.0f;
-        for (const auto& v : run.rs.resoLift)
-            shown = std::max (shown, v.load());
+        for (const float v : run.m.resoLift)
+            shown = std::max (shown, v);
         EXPECT_NEAR (shown, c.expectedDb, 0.1f);
 
         EXPECT_NEAR (run.changeDb (SeriesRun::weakBin), c.expectedDb, 0.3);
@@ -432,8 +449,8 @@ TEST (ResonanceSuppressorTest, SharpnessSetsTheNeighbourhoodWidth)
 
         double sum = 0.0;
         for (int b = c.lo; b <= c.hi; ++b)
-            sum += rs.levelDb[(size_t) b];
-        EXPECT_NEAR (rs.localMean[(size_t) c.bin], sum / (c.hi - c.lo + 1), 2e-3);
+            sum += inside (rs).levelDb[(size_t) b];
+        EXPECT_NEAR (inside (rs).localMean[(size_t) c.bin], sum / (c.hi - c.lo + 1), 2e-3);
     }
 }
 
@@ -479,7 +496,7 @@ TEST (ResonanceSuppressorTest, ReductionAndLiftMoveWithTheirTimeConstants)
         Channels settledChans = chans;
 
         const auto value = [&] (const ResonanceSuppressor& rs)
-        { return c.series ? rs.smoothedLift[SeriesRun::weakBin] : rs.smoothedReduction[toneBin]; };
+        { return c.series ? inside (rs).smoothedLift[SeriesRun::weakBin] : inside (rs).smoothedReduction[toneBin]; };
 
         ResonanceSuppressor rs, settled;
         rs.prepare (rate48);
@@ -514,11 +531,11 @@ TEST (ResonanceSuppressorTest, BinsAtOrBelowMinus100DbAreNeverReduced)
 
         if (c.reduced)
         {
-            EXPECT_GT (rs.smoothedReduction[toneBin], 20.0f);
+            EXPECT_GT (inside (rs).smoothedReduction[toneBin], 20.0f);
         }
         else
         {
-            EXPECT_EQ (m.activity.load(), 0.0f);
+            EXPECT_EQ (m.resoActivity, 0.0f);
         }
     }
 }
@@ -546,7 +563,7 @@ TEST (ResonanceSuppressorTest, SilenceStaysSilentAndExtremeControlsStayFinite)
         for (const auto& ch : chans)
             for (float v : ch)
                 ASSERT_EQ (v, 0.0f);
-        EXPECT_EQ (m.activity.load(), 0.0f);
+        EXPECT_EQ (m.resoActivity, 0.0f);
 
         // Loud noise, clipped square bursts, a single click and silence again: every value finite.
         const int length = 60000;
@@ -568,15 +585,15 @@ TEST (ResonanceSuppressorTest, SilenceStaysSilentAndExtremeControlsStayFinite)
                 ASSERT_TRUE (std::isfinite (v));
         for (int j = 0; j < resoDisplayBins; ++j)
         {
-            ASSERT_TRUE (std::isfinite (m.reduction[j].load()));
-            ASSERT_TRUE (std::isfinite (rs.resoLift[j].load()));
+            ASSERT_TRUE (std::isfinite (m.resoReduction[j]));
+            ASSERT_TRUE (std::isfinite (m.resoLift[j]));
         }
-        EXPECT_TRUE (std::isfinite (m.activity.load()));
+        EXPECT_TRUE (std::isfinite (m.resoActivity));
 
         // After a reset the rings and the lifts are clear: silence in, silence out.
         rs.reset();
-        for (const auto& v : rs.resoLift)
-            EXPECT_EQ (v.load(), 0.0f);
+        for (const float v : inside (rs).smoothedLift)
+            EXPECT_EQ (v, 0.0f);
         Channels quiet (2, std::vector<float> (8192, 0.0f));
         processRange (rs, quiet, 0, 8192, c.p, m);
         for (const auto& ch : quiet)

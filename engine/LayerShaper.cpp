@@ -1,17 +1,25 @@
-#include "engine/BandEngine.h"
+#include "engine/LayerShaper.h"
+#include "engine/BandFilterDesign.h"
 #include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-// Shaping of the harmonic layer as a whole, once per piece: optional high- and low-pass, punch (the layer
-// follows the input's attacks), stereo width and level; then the layer feed for the analyser and the
-// layer level meter. The filters and the punch detector keep running while the layer is off, only the
-// level is 0.
-
-void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& settings)
+void LayerShaper::prepare (double newSampleRate) noexcept
 {
-    LayerShapeState& ls = layerState;
+    sampleRate = newSampleRate;
+}
+
+void LayerShaper::reset() noexcept
+{
+    state = LayerShapeState();
+    rmsState = 0.0f;
+}
+
+void LayerShaper::process (const PieceContext& piece, const EngineSettings& settings, juce::AudioBuffer<float>& layer,
+                           const float* monoInput, float* feed, float& rmsMeter) noexcept
+{
+    LayerShapeState& ls = state;
     const int n = piece.numSamples;
     const double sr = sampleRate;
 
@@ -28,8 +36,8 @@ void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& se
     const bool widen = piece.numChannels == 2 && settings.layerWidth != 1.0f;
     const float width = settings.layerWidth;
 
-    float* left = layerBus.getWritePointer (0);
-    float* right = layerBus.getWritePointer (1);
+    float* left = layer.getWritePointer (0);
+    float* right = layer.getWritePointer (1);
     float sumSquares = 0.0f;
 
     for (int i = 0; i < n; ++i)
@@ -49,7 +57,7 @@ void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& se
 
         if (punch != 0.0f)
         {
-            const float d = std::abs (pitchFeed[(size_t) i]);
+            const float d = std::abs (monoInput[i]);
             ls.punchFast = d + (ls.punchFast - d) * (d > ls.punchFast ? fastAttack : fastRelease);
             ls.punchSlow = d + (ls.punchSlow - d) * (d > ls.punchSlow ? slowAttack : slowRelease);
             const float t = transientLevel (ls.punchFast, ls.punchSlow);
@@ -74,9 +82,9 @@ void BandEngine::shapeLayer (const PieceContext& piece, const EngineSettings& se
         left[i] = l;
         right[i] = r;
         sumSquares += l * l;
-        layerFeed[(size_t) (feedWritePos + i)] = (l + r) * 0.5f;
+        feed[i] = (l + r) * 0.5f;
     }
 
-    layerRmsState = std::max (layerRmsState * 0.92f, std::sqrt (sumSquares / (float) n));
-    meters.layerRms.store (layerRmsState);
+    rmsState = std::max (rmsState * 0.92f, std::sqrt (sumSquares / (float) n));
+    rmsMeter = rmsState;
 }

@@ -1,15 +1,10 @@
 #include "engine/BandChoices.h"
-#include "engine/BandEngine.h"
+#include "engine/HarmonicGenerator.h"
+#include "engine/BandFilterDesign.h"
 #include "engine/DspMath.h"
-#include "engine/SaturationShapes.h"
 
 #include <algorithm>
 #include <cmath>
-
-// Overtone generation of Harmonics and Saturation bands and of EQ bands with "harm", in two phases. During
-// the control slices each band analyses its region of the unprocessed input into an in-phase signal and an
-// analytic envelope; after the last slice every band that did so generates its overtones oversampled,
-// cleans them up and sums them into the harmonic layer. The main signal is never touched here.
 
 namespace
 {
@@ -43,29 +38,51 @@ bool generatesStereoPair (const BandSettings& set, int numChannels) noexcept
 }
 } // namespace
 
-void BandEngine::analyseHarmonics (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings)
+HarmonicGenerator::HarmonicGenerator()
+{
+    buildFundamentalGainTable (fundamentalGainTable);
+}
+
+void HarmonicGenerator::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    inPhase.setSize (2 * engineNumBands, enginePieceSize);
+    envelope.setSize (2 * engineNumBands, enginePieceSize);
+    ramps.assign ((size_t) (engineNumBands * enginePieceSize), 0.0f);
+    reset();
+}
+
+void HarmonicGenerator::reset() noexcept
+{
+    // setSize leaves new memory uninitialised; nothing reads these before a slice writes them, but a reset
+    // generator holds no trace of earlier audio.
+    inPhase.clear();
+    envelope.clear();
+    std::fill (ramps.begin(), ramps.end(), 0.0f);
+}
+
+void HarmonicGenerator::analyse (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings,
+                                 BandState& st, const juce::AudioBuffer<float>& dry) noexcept
 {
     const int b = slice.band;
     const BandSettings& set = settings.bands[b];
-    BandState& st = bands[b];
     const int start = slice.start, m = slice.length;
 
     const float amount = harmonicAmountOf (set, st);
     st.harmonicAmount = amount;
 
-    float* inPhase[2] = { harmonicInPhase.getWritePointer (2 * b) + start,
-                          harmonicInPhase.getWritePointer (2 * b + 1) + start };
-    float* envelope[2] = { harmonicEnvelope.getWritePointer (2 * b) + start,
-                           harmonicEnvelope.getWritePointer (2 * b + 1) + start };
-    float* ramp = harmonicRamp.data() + (size_t) (b * pieceSize) + (size_t) start;
+    float* phaseOut[2] = { inPhase.getWritePointer (2 * b) + start, inPhase.getWritePointer (2 * b + 1) + start };
+    float* envelopeOut[2] = { envelope.getWritePointer (2 * b) + start,
+                              envelope.getWritePointer (2 * b + 1) + start };
+    float* ramp = ramps.data() + (size_t) (b * enginePieceSize) + (size_t) start;
 
     if (! settings.layerOn || ! (amount > 0.002f))
     {
         // A slice that is not analysed generates silence, should the band be active elsewhere in the piece.
         for (int ch = 0; ch < 2; ++ch)
         {
-            std::fill (inPhase[ch], inPhase[ch] + m, 0.0f);
-            std::fill (envelope[ch], envelope[ch] + m, 1.0f);
+            std::fill (phaseOut[ch], phaseOut[ch] + m, 0.0f);
+            std::fill (envelopeOut[ch], envelopeOut[ch] + m, 1.0f);
         }
         std::fill (ramp, ramp + m, 0.0f);
         return;
@@ -83,8 +100,8 @@ void BandEngine::analyseHarmonics (PieceContext& piece, const BandSlice& slice, 
 
     const SvfSection region = regionSection (set.type, slice.liveFreq, st.smoothedQ,
                                              set.kind == BandKind::harmonics ? 0.7f : 0.5f, sampleRate);
-    const float* dryL = dryCopy.getReadPointer (0) + start;
-    const float* dryR = dryCopy.getReadPointer (1) + start;
+    const float* dryL = dry.getReadPointer (0) + start;
+    const float* dryR = dry.getReadPointer (1) + start;
     const bool pair = generatesStereoPair (set, piece.numChannels);
 
     for (int ch = 0; ch < (pair ? 2 : 1); ++ch)
@@ -100,19 +117,21 @@ void BandEngine::analyseHarmonics (PieceContext& piece, const BandSlice& slice, 
             const float filtered = svfSectionStep (region, x, gs.analysis[0], gs.analysis[1]);
             float in = 0.0f, quadrature = 0.0f;
             phaseNetworkStep (gs.network, filtered, in, quadrature);
-            inPhase[ch][i] = in;
-            envelope[ch][i] = analyticEnvelope (in, quadrature);
+            phaseOut[ch][i] = in;
+            envelopeOut[ch][i] = analyticEnvelope (in, quadrature);
         }
     }
 
     if (! pair)
     {
-        std::fill (inPhase[1], inPhase[1] + m, 0.0f);
-        std::fill (envelope[1], envelope[1] + m, 1.0f);
+        std::fill (phaseOut[1], phaseOut[1] + m, 0.0f);
+        std::fill (envelopeOut[1], envelopeOut[1] + m, 1.0f);
     }
 }
 
-void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& settings)
+void HarmonicGenerator::generate (const PieceContext& piece, const EngineSettings& settings,
+                                  BandState (&bands)[engineNumBands], juce::AudioBuffer<float>& layer,
+                                  float* rmsMeters) noexcept
 {
     const int n = piece.numSamples;
     const bool stereoInput = piece.numChannels == 2;
@@ -126,11 +145,11 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
         if (! piece.harmonicActive[b])
         {
             st.harmonicRmsState *= 0.9f;
-            meters.harmonicRms[b].store (st.harmonicRmsState);
+            rmsMeters[b] = st.harmonicRmsState;
             continue;
         }
 
-        float* channels[2] = { harmonicInPhase.getWritePointer (2 * b), harmonicInPhase.getWritePointer (2 * b + 1) };
+        float* channels[2] = { inPhase.getWritePointer (2 * b), inPhase.getWritePointer (2 * b + 1) };
         const float* baseChannels[2] = { channels[0], channels[1] };
         auto up = st.oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (baseChannels, 2, (size_t) n));
         const int factor = (int) (up.getNumSamples() / (size_t) n);
@@ -139,7 +158,7 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
         const bool harmonicsKind = set.kind == BandKind::harmonics;
         const float amount = st.harmonicAmount;
         const float freq = std::exp (st.smoothedLogFreq);
-        const float* ramp = harmonicRamp.data() + (size_t) (b * pieceSize);
+        const float* ramp = ramps.data() + (size_t) (b * enginePieceSize);
 
         // Harmonics: the flavour row as stored, each harmonic fading out between 14 and 17 kHz of its own
         // frequency. Saturation: the drive per unit of ramp.
@@ -155,7 +174,7 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
         for (int ch = 0; ch < generated; ++ch)
         {
             float* x = up.getChannelPointer ((size_t) ch);
-            const float* env = harmonicEnvelope.getReadPointer (2 * b + ch);
+            const float* env = envelope.getReadPointer (2 * b + ch);
 
             for (int i = 0; i < n; ++i)
             {
@@ -222,8 +241,8 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
         {
             const float* g0 = channels[0];
             const float* g1 = generated == 2 ? channels[1] : channels[0];
-            float* layerL = layerBus.getWritePointer (0);
-            float* layerR = layerBus.getWritePointer (1);
+            float* layerL = layer.getWritePointer (0);
+            float* layerR = layer.getWritePointer (1);
 
             // Where each place puts the band's overtones in the layer: left and right factors of g0
             // (Stereo uses g1 on the right).
@@ -245,6 +264,6 @@ void BandEngine::generateHarmonics (PieceContext& piece, const EngineSettings& s
 
         const float rms = std::sqrt (sumSquares / (float) (n * generated));
         st.harmonicRmsState = std::max (st.harmonicRmsState * 0.9f, rms);
-        meters.harmonicRms[b].store (st.harmonicRmsState);
+        rmsMeters[b] = st.harmonicRmsState;
     }
 }

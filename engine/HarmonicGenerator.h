@@ -1,0 +1,40 @@
+#pragma once
+// Overtone generation of Harmonics and Saturation bands and of EQ bands with "harm", in two phases. During
+// the control slices each band analyses its region of the unprocessed input into an in-phase signal and an
+// analytic envelope; after the last slice every band that did so generates its overtones oversampled,
+// cleans them up and sums them into the harmonic layer. The main signal is never touched here.
+
+#include "engine/BandState.h"
+#include "engine/PieceContext.h"
+#include "engine/SaturationShapes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+class HarmonicGenerator
+{
+public:
+    HarmonicGenerator();
+
+    // Sizes the analysis buffers of every band for one piece. Not real-time safe.
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    // Analyses one band's slice of the dry input; marks the band in piece.harmonicActive when it generates.
+    void analyse (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings, BandState& st,
+                  const juce::AudioBuffer<float>& dry) noexcept;
+
+    // Generates the overtones of every analysed band into the layer and updates each band's decaying rms
+    // level in rmsMeters (one per band).
+    void generate (const PieceContext& piece, const EngineSettings& settings, BandState (&bands)[engineNumBands],
+                   juce::AudioBuffer<float>& layer, float* rmsMeters) noexcept;
+
+    // Each band's per-sample weight ramp of the last piece, enginePieceSize values per band.
+    const std::vector<float>& getWeightRamps() const noexcept { return ramps; }
+
+private:
+    double sampleRate = 48000.0;
+    juce::AudioBuffer<float> inPhase, envelope;   // two channels per band
+    std::vector<float> ramps;
+    float fundamentalGainTable[numSaturationCharacters][fundamentalGainColumns] {};
+};
