@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+#include "engine/SaturationShapes.h"
 #include "processor/FftAnalysisBlock.h"
 #include "ui/MotionPanel.h"
 #include "ui/NodePanel.h"
@@ -154,7 +155,18 @@ public:
     juce::Array<int> multiSelection;
     juce::Rectangle<float> lasso;
     float dragStartValues[72] {};
-    std::vector<float> harmonicCutLive, harmonicCutStatic;
+
+    // The narrow bells a band that cuts harmonics draws, per band (static, then live), and what they were
+    // evaluated for.
+    struct CachedHarmonicCut
+    {
+        float freq = 0.0f, gain = 0.0f, q = 0.0f;
+        float weights[numFlavourHarmonics] {};
+        double sampleRate = 0.0;
+        std::vector<float> curve;
+        bool valid = false;
+    };
+    CachedHarmonicCut harmonicCutCache[48];
 
     // Parameters by position, looked up once.
     ParameterCache params;
