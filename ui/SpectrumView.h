@@ -3,6 +3,7 @@
 #include "engine/BandFilterDesign.h"
 #include "engine/SaturationShapes.h"
 #include "processor/FftAnalysisBlock.h"
+#include "ui/CachedLayer.h"
 #include "ui/MotionPanel.h"
 #include "ui/NodePanel.h"
 #include "ui/ParameterCache.h"
@@ -174,6 +175,9 @@ public:
     // Filter response evaluations so far (one per cache rebuild or harmonic cut); lets tests see the cache work.
     int64_t responseEvaluations = 0;
 
+    // The band curves and their sums, kept as an image while no band's response or emphasis changes.
+    CachedLayer bandLayer;
+
     //==============================================================================
     // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
 
@@ -216,6 +220,7 @@ private:
     void paintOtherKinds (juce::Graphics&);
     void paintResonance (juce::Graphics&);
     void paintBandCurves (juce::Graphics&);
+    void drawBandCurves (juce::Graphics&);
     void paintPitchMarkers (juce::Graphics&);
     void paintNodes (juce::Graphics&);
     void paintNode (juce::Graphics&, int band);
