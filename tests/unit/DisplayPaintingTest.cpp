@@ -262,5 +262,10 @@ TEST (DisplayPainting, CachedBandCurvesFollowEveryChange)
         const auto fresh = h.snapshot();
         EXPECT_LE (largestDifference (first, fresh), 8) << step.what;
         EXPECT_LE (largestDifference (copied, fresh), 8) << step.what;
+
+        // The next change meets a cached layer.
+        h.snapshot();
+        h.snapshot();
+        ASSERT_TRUE (v.bandLayer.isCached()) << step.what;
     }
 }
