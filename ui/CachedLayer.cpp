@@ -16,7 +16,10 @@ bool CachedLayer::holdsStill (juce::Rectangle<int> bounds, float scale)
         imageScale = scale;
         cached = false;
     }
-    return same;
+
+    // Only a layer drawn at one pixel per unit is copied: at any other scale the copy is not a plain blit
+    // but a resampling pass over the whole image, dearer than drawing the layer itself.
+    return same && scale == 1.0f;
 }
 
 void CachedLayer::render (juce::Rectangle<int> bounds, float scale)
