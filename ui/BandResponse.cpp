@@ -114,9 +114,6 @@ const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
 
     // A band that cuts harmonics draws the narrow bells it places at its harmonics 2 to 6.
     prepareResponsePoints();
-    auto& curve = live ? harmonicCutLive : harmonicCutStatic;
-    curve.assign (warpedFreqs.size(), 0.0f);
-
     const int kind = bandKind (band);
     const float f = bandFrequency (band, live);
     float g = params.band (band, bpGain);
@@ -128,6 +125,13 @@ const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
     const float qh = juce::jlimit (2.0f, 16.0f, 4.0f * params.band (band, bpQ));
     const double sr = warpedSampleRate;
 
+    auto& cached = harmonicCutCache[juce::jlimit (0, numBands - 1, band) + (live ? numBands : 0)];
+    if (cached.valid && cached.curve.size() == warpedFreqs.size() && cached.freq == f && cached.gain == g
+        && cached.q == qh && cached.sampleRate == sr && std::equal (weights, weights + numFlavourHarmonics, cached.weights))
+        return cached.curve;
+
+    auto& curve = cached.curve;
+    curve.assign (warpedFreqs.size(), 0.0f);
     for (int h = 2; h <= 6; ++h)
     {
         const float weight = weights[h - 2];
@@ -140,6 +144,13 @@ const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
             curve[i] += sectionResponseDb (bell, warpedFreqs[i]);
         ++responseEvaluations;
     }
+
+    cached.freq = f;
+    cached.gain = g;
+    cached.q = qh;
+    cached.sampleRate = sr;
+    std::copy (weights, weights + numFlavourHarmonics, cached.weights);
+    cached.valid = true;
     return curve;
 }
 } // namespace ui

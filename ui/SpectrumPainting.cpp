@@ -446,12 +446,33 @@ void SpectrumView::paintBandCurves (juce::Graphics& g)
     if (tab == 7)
         return;
 
+    // The curves change only with the bands' responses, what is selected, the tab, the plot and the range.
+    auto& key = bandLayer.beginKey();
+    key.insert (key.end(), { (float) tab, dbRange(), plotArea.getX(), plotArea.getY(), plotArea.getWidth(),
+                             plotArea.getHeight(), (float) pointCount });
     bool anyShown = false;
-    for (int b = 0; b < numBands && ! anyShown; ++b)
-        anyShown = isBandShown (b);
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (! isBandShown (b))
+            continue;
+        anyShown = true;
+        const bool emphasised = b == selectedBand || multiSelection.contains (b);
+        key.insert (key.end(), { (float) b, (float) bandKind (b), isBandBypassed (b) ? 1.0f : 0.0f, emphasised ? 1.0f : 0.0f });
+        for (const bool live : { true, false })
+        {
+            const auto& curve = bandCurve (b, live);
+            key.insert (key.end(), curve.begin(), curve.end());
+        }
+    }
     if (! anyShown)
         return;
 
+    bandLayer.paint (g, getLocalBounds(), juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor()),
+                     [this] (juce::Graphics& layer) { drawBandCurves (layer); });
+}
+
+void SpectrumView::drawBandCurves (juce::Graphics& g)
+{
     const auto tc = kindColour (tab);
     liveSum.assign ((size_t) pointCount, 0.0f);
     staticSum.assign ((size_t) pointCount, 0.0f);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+#include "engine/SaturationShapes.h"
 #include "processor/FftAnalysisBlock.h"
+#include "ui/CachedLayer.h"
 #include "ui/MotionPanel.h"
 #include "ui/NodePanel.h"
 #include "ui/ParameterCache.h"
@@ -154,13 +156,27 @@ public:
     juce::Array<int> multiSelection;
     juce::Rectangle<float> lasso;
     float dragStartValues[72] {};
-    std::vector<float> harmonicCutLive, harmonicCutStatic;
+
+    // The narrow bells a band that cuts harmonics draws, per band (static, then live), and what they were
+    // evaluated for.
+    struct CachedHarmonicCut
+    {
+        float freq = 0.0f, gain = 0.0f, q = 0.0f;
+        float weights[numFlavourHarmonics] {};
+        double sampleRate = 0.0;
+        std::vector<float> curve;
+        bool valid = false;
+    };
+    CachedHarmonicCut harmonicCutCache[48];
 
     // Parameters by position, looked up once.
     ParameterCache params;
 
     // Filter response evaluations so far (one per cache rebuild or harmonic cut); lets tests see the cache work.
     int64_t responseEvaluations = 0;
+
+    // The band curves and their sums, kept as an image while no band's response or emphasis changes.
+    CachedLayer bandLayer;
 
     //==============================================================================
     // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
@@ -204,6 +220,7 @@ private:
     void paintOtherKinds (juce::Graphics&);
     void paintResonance (juce::Graphics&);
     void paintBandCurves (juce::Graphics&);
+    void drawBandCurves (juce::Graphics&);
     void paintPitchMarkers (juce::Graphics&);
     void paintNodes (juce::Graphics&);
     void paintNode (juce::Graphics&, int band);

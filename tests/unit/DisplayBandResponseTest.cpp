@@ -152,6 +152,35 @@ TEST (DisplayBandResponse, CacheIsRebuiltOnlyWhenABandChanges)
     EXPECT_FLOAT_EQ (v.warpedFreqs[100], (float) std::tan (juce::MathConstants<double>::pi * v.displayFreqs[100] / 96000.0));
 }
 
+TEST (DisplayBandResponse, HarmonicCutsAreKeptBetweenFrames)
+{
+    DisplayHarness h;
+    auto& v = h.view();
+    h.setBand (0, { { "on", 1 }, { "kind", 1 }, { "freq", 200 }, { "gain", -12 }, { "q", 4 }, { "hmode", 0 } });
+
+    h.root().selectTab (1);
+    h.snapshot();
+    const auto afterFirst = v.responseEvaluations;
+    EXPECT_GE (afterFirst, 2); // a bell per harmonic, static and live
+    h.snapshot();
+    h.snapshot();
+    EXPECT_EQ (v.responseEvaluations, afterFirst);
+    const auto before = v.bandCurve (0, false);
+
+    // Only the live curve follows the engine's motion; a deeper cut rebuilds both.
+    h.meters().motionFactor[0] = 0.5f;
+    h.snapshot();
+    const auto afterMotion = v.responseEvaluations;
+    EXPECT_GT (afterMotion, afterFirst);
+    EXPECT_EQ (v.bandCurve (0, false), before);
+    EXPECT_NE (v.bandCurve (0, true), before);
+
+    h.setBand (0, { { "gain", -18 } });
+    h.snapshot();
+    EXPECT_GT (v.responseEvaluations, afterMotion);
+    EXPECT_LT (v.bandCurve (0, false)[(size_t) nearestPoint (v, 400.0f)], before[(size_t) nearestPoint (v, 400.0f)] - 1.0f);
+}
+
 TEST (DisplayBandResponse, NoteFollowingBandWithoutLiveFrequencyStaysAtItsSetFrequency)
 {
     DisplayHarness h;

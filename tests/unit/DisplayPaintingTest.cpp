@@ -29,6 +29,20 @@ juce::Colour over (juce::Colour top, float alpha, juce::Colour below)
 }
 
 const juce::Colour darkPlot (0xff0b0e14);
+
+// The largest difference of one colour channel between two images of the same size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            worst = juce::jmax (worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()));
+        }
+    return worst;
+}
 } // namespace
 
 TEST (DisplayPainting, NodesInTheirKindColourAtTheirPositions)
@@ -209,4 +223,49 @@ TEST (DisplayPainting, GridFollowsTabAndRange)
     h.setProperty ("anaRange", 0);
     EXPECT_FALSE (lineAt (9.0f * 6.0f / 12.0f)); // where the 9 dB line was
     EXPECT_TRUE (lineAt (4.0f));
+}
+
+TEST (DisplayPainting, CachedBandCurvesFollowEveryChange)
+{
+    // The band curves are copied from an image while nothing they show changes; after any change the frame
+    // must match one drawn from scratch (up to the rounding of the image's alpha).
+    DisplayHarness h;
+    auto& v = h.view();
+    for (int b = 0; b < 6; ++b)
+        h.setBand (b, { { "on", 1 }, { "kind", (float) (b % 3) }, { "freq", 80.0f * (float) (b + 1) }, { "gain", 4.0f + (float) b },
+                        { "mot", b == 1 ? 0.5f : 0.0f } });
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        { "tab", [&] { h.root().selectTab (8); } },
+        { "gain", [&] { h.setBand (2, { { "gain", -9 } }); } },
+        { "selection", [&] { v.selectBand (4); } },
+        { "bypass", [&] { h.setBand (0, { { "byp", 1 } }); } },
+        { "motion", [&] { h.meters().motionFactor[1] = 0.25f; } },
+        { "range", [&] { h.setProperty ("anaRange", 3); } },
+        { "another tab", [&] { h.root().selectTab (0); } },
+        { "band off", [&] { h.setBand (3, { { "on", 0 } }); } },
+    };
+
+    for (const auto& step : changes)
+    {
+        step.change();
+        const auto first = h.snapshot();
+        h.snapshot();
+        const auto copied = h.snapshot();
+        EXPECT_TRUE (v.bandLayer.isCached()) << step.what;
+
+        v.bandLayer.forget();
+        const auto fresh = h.snapshot();
+        EXPECT_LE (largestDifference (first, fresh), 8) << step.what;
+        EXPECT_LE (largestDifference (copied, fresh), 8) << step.what;
+
+        // The next change meets a cached layer.
+        h.snapshot();
+        h.snapshot();
+        ASSERT_TRUE (v.bandLayer.isCached()) << step.what;
+    }
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace ui
+{
+// A translucent layer of a component's paint that is drawn once into an image and copied on later frames,
+// as long as what it shows stays the same. The caller describes what the layer shows as a list of numbers
+// (the key) every frame. A layer whose key changed since the last frame is painted straight into the frame,
+// and cached only once it has held still for a frame: a layer that moves every frame costs what painting it
+// costs, and a still one costs a copy.
+class CachedLayer
+{
+public:
+    // The key of this frame, empty, to be filled before paint().
+    std::vector<float>& beginKey()
+    {
+        next.clear();
+        return next;
+    }
+
+    // Paints the layer over `bounds` (the component's own coordinates) at the physical `scale` of `g`.
+    template <typename Draw>
+    void paint (juce::Graphics& g, juce::Rectangle<int> bounds, float scale, Draw&& draw)
+    {
+        if (! holdsStill (bounds, scale))
+        {
+            draw (g);
+            return;
+        }
+
+        if (! cached)
+        {
+            render (bounds, scale);
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY())
+                                    .scaled ((float) image.getWidth() / (float) bounds.getWidth(),
+                                             (float) image.getHeight() / (float) bounds.getHeight()));
+            draw (layer);
+            cached = true;
+        }
+        // An image is drawn at the opacity of the current colour: the layer's own alpha is all it needs.
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (1.0f);
+        g.drawImage (image, bounds.toFloat());
+    }
+
+    // Whether the image holds the layer, so that the next paint() with the same key copies it.
+    bool isCached() const noexcept { return cached; }
+
+    // Drops the image and the key: the next paint() draws straight into the frame.
+    void forget()
+    {
+        key.clear();
+        cached = false;
+    }
+
+private:
+    bool holdsStill (juce::Rectangle<int> bounds, float scale);
+    void render (juce::Rectangle<int> bounds, float scale);
+
+    std::vector<float> key, next;
+    juce::Image image;
+    juce::Rectangle<int> imageBounds;
+    float imageScale = 0.0f;
+    bool cached = false;
+};
+} // namespace ui
