@@ -10,6 +10,20 @@ using namespace testing_support;
 
 namespace
 {
+// Address and thread sanitizers make system calls of their own (writes included) inside the functions
+// they intercept, so the write count means something only without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool writesAreOurs = false;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool writesAreOurs = false;
+ #else
+constexpr bool writesAreOurs = true;
+ #endif
+#else
+constexpr bool writesAreOurs = true;
+#endif
+
 // The write-type system calls (write, writev, ...) the calling thread has made so far, or -1 when the
 // kernel does not report them. Posting a message to JUCE's message thread writes to its wake-up socket.
 long long writeCallsOfThisThread()
@@ -60,6 +74,9 @@ TEST (ParameterChangeOnTheAudioThread, AllocatesNothingWritesNothingAndWaitsForN
     const auto r = audioThread.get();
 
     EXPECT_EQ (r.allocations, 0u);
-    ASSERT_GE (r.writesBefore, 0) << "the kernel reports no per-thread write counts";
-    EXPECT_EQ (r.writesAfter, r.writesBefore) << "parameterChanged made a write system call";
+    if (writesAreOurs)
+    {
+        ASSERT_GE (r.writesBefore, 0) << "the kernel reports no per-thread write counts";
+        EXPECT_EQ (r.writesAfter, r.writesBefore) << "parameterChanged made a write system call";
+    }
 }
