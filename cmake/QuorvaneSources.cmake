@@ -4,12 +4,24 @@
 file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/processor/*.cpp
     ${CMAKE_SOURCE_DIR}/ui/*.cpp)
+# The entry point the VST3 wrapper calls belongs to the plug-in alone.
+set(QUORVANE_PLUGIN_ENTRY_SOURCE ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
+list(REMOVE_ITEM QUORVANE_SOURCES ${QUORVANE_PLUGIN_ENTRY_SOURCE})
 
 # JUCE configuration every piece of code that includes JUCE's headers must agree on.
+# VST3 hosting and modal loops are for the tests (they load the built bundle and run the message loop for
+# a while); the plug-in carries the hosting code and the synchronous calls but never uses them, so that
+# JUCE's modules are compiled once for the plug-in and the tests alike.
 set(QUORVANE_JUCE_CONFIG
     JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)
 
 # Where JUCE's modules live: included as system headers by our own code, so that warnings inside JUCE do
 # not fail our warnings-as-errors build.
@@ -48,4 +60,20 @@ endfunction()
 function(quorvane_strict_sources target)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "-Werror;-isystem;${QUORVANE_JUCE_MODULE_PATH}")
+endfunction()
+
+# A static library of the plug-in's code (QUORVANE_SOURCES plus any extra sources given) together with the
+# JUCE modules it uses, compiled once and linked by the plug-in, the tests and the benchmarks. The modules
+# are linked privately so that their sources are compiled here only; their include folders and definitions
+# still reach whatever links the library, so every file that includes JUCE's headers sees one configuration.
+function(quorvane_add_code_library target)
+    add_library(${target} STATIC ${QUORVANE_SOURCES} ${ARGN})
+    quorvane_configure_target(${target})
+    target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    # Linked into the bundle: nothing of it may leave the bundle's exported symbols.
+    set_target_properties(${target} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN TRUE)
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plug-in bundle and the tests with sanitizers and runs them:
-#  - build/asan: AddressSanitizer + UndefinedBehaviorSanitizer, optimised with assertions on; runs every test
-#    CTest finds there (unit, integration, the state and threading tests);
+#  - build/asan: AddressSanitizer + UndefinedBehaviorSanitizer in a Debug build (assert() and JUCE's debug
+#    checks on), optimised at -O1; runs every test CTest finds there (unit, integration, the state and
+#    threading tests);
 #  - build/tsan: ThreadSanitizer; builds only the bundle and the test executable and runs the tests that drive
 #    the bundle from several threads (hosted plug-in, hosted state, hosted threads).
 # The sanitizer flags go into the compiler and linker flags of every target, so the bundle the integration tests
@@ -16,11 +17,11 @@ if command -v ccache > /dev/null; then
     launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# -O1 keeps the DSP tests fast enough; no NDEBUG, so assert() and JUCE's debug checks stay on.
+# Debug, so that DEBUG/_DEBUG switch on assert() and JUCE's debug checks; -O1 keeps the DSP tests fast.
 build() {
     local dir="$1" flags="$2"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON "${launchers[@]}" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TESTS=ON "${launchers[@]}" \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
     cmake --build "$dir" --target quorvane_tests -j"$jobs"

@@ -1,0 +1,82 @@
+#include "support/AllocationGuard.h"
+#include "support/TestProcessor.h"
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+
+using namespace testing_support;
+
+namespace
+{
+// Address and thread sanitizers make system calls of their own (writes included) inside the functions
+// they intercept, so the write count means something only without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool writesAreOurs = false;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool writesAreOurs = false;
+ #else
+constexpr bool writesAreOurs = true;
+ #endif
+#else
+constexpr bool writesAreOurs = true;
+#endif
+
+// The write-type system calls (write, writev, ...) the calling thread has made so far, or -1 when the
+// kernel does not report them. Posting a message to JUCE's message thread writes to its wake-up socket.
+long long writeCallsOfThisThread()
+{
+    std::ifstream io ("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "syscw:")
+            return value;
+    return -1;
+}
+} // namespace
+
+// A host automating "resoOn" or "quality" calls parameterChanged on its audio thread: it must not
+// allocate, post a message (lock + write to a socket) or wait for the processing lock.
+TEST (ParameterChangeOnTheAudioThread, AllocatesNothingWritesNothingAndWaitsForNoLock)
+{
+    QuorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    // An empty message queue: any new message would have to wake the message thread with a write.
+    pumpMessages();
+
+    struct Result { size_t allocations; long long writesBefore, writesAfter; };
+    auto& processingLock = processor.getCallbackLock();
+    processingLock.enter(); // held as while a block is being processed
+
+    const juce::String ids[] { "resoOn", "quality" }; // the parameter tree passes its own strings
+    auto audioThread = std::async (std::launch::async, [&processor, &ids]
+    {
+        Result r {};
+        r.writesBefore = writeCallsOfThisThread();
+        {
+            AllocationGuard guard;
+            for (const auto& id : ids)
+                for (float value : { 1.0f, 0.0f })
+                    processor.parameterChanged (id, value);
+            r.allocations = guard.allocations();
+        }
+        r.writesAfter = writeCallsOfThisThread();
+        return r;
+    });
+
+    // The calls return at once; a wait on the processing lock would still be blocked here.
+    const auto status = audioThread.wait_for (std::chrono::seconds (10));
+    processingLock.exit();
+    ASSERT_TRUE (status == std::future_status::ready) << "parameterChanged waited for the processing lock";
+    const auto r = audioThread.get();
+
+    EXPECT_EQ (r.allocations, 0u);
+    if (writesAreOurs)
+    {
+        ASSERT_GE (r.writesBefore, 0) << "the kernel reports no per-thread write counts";
+        EXPECT_EQ (r.writesAfter, r.writesBefore) << "parameterChanged made a write system call";
+    }
+}
