@@ -25,12 +25,13 @@ float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 }
 
 // Publishes a meter value. The audio thread is the meters' only writer, so a value equal to the one the
-// meter holds is not stored again: readers see the same value, and the atomic exchange is saved.
+// meter holds is not stored again. Each meter is a value on its own that readers poll, so a release store
+// (a plain store on x86) serves them as well as a sequentially consistent exchange, at a fraction of its cost.
 void publish (std::atomic<float>& meter, float value) noexcept
 {
     const float held = meter.load (std::memory_order_relaxed);
     if (std::memcmp (&held, &value, sizeof (float)) != 0)
-        meter.store (value);
+        meter.store (value, std::memory_order_release);
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
