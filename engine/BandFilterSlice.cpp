@@ -120,6 +120,18 @@ inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b)
     return { spread (a.a1, b.a1), spread (a.a2, b.a2), spread (a.a3, b.a3),
              spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
 }
+
+// Step s of a pair (BandFilterRun::Pair and PairCoefs) on the four lanes x.
+template <typename Pair, typename PairCoefs>
+inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
+{
+    const int k = p.gliding ? s : 0;
+    for (int j = 0; j < p.sectionCount; ++j)
+        x = svfStepOf (c.sections[j][k], x, p.ic1eq[j], p.ic2eq[j]);
+    if (p.hasFirstOrder)
+        x = firstOrderStepOf (c.firstOrderG[k], p.firstOrderHighPass, x, p.firstOrder);
+    return x * c.outputGain[k];
+}
 } // namespace
 
 void BandFilterRun::pairUp (int k, int length) noexcept
@@ -192,30 +204,14 @@ void BandFilterRun::endPair (const Pair& p) noexcept
 
 void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept
 {
-    const int k = p.gliding ? s : 0;
-    const auto filter = [&] (Lanes x) {
-        for (int j = 0; j < p.sectionCount; ++j)
-            x = svfStepOf (c.sections[j][k], x, p.ic1eq[j], p.ic2eq[j]);
-        if (p.hasFirstOrder)
-            x = firstOrderStepOf (c.firstOrderG[k], p.firstOrderHighPass, x, p.firstOrder);
-        return x * c.outputGain[k];
-    };
-
-    if (s > 0 && s < length)
-    {
-        const Lanes y = filter (Lanes { left[s], right[s], left[s - 1], right[s - 1] });
-        left[s] = y[0];
-        right[s] = y[1];
-        left[s - 1] = y[2];
-        right[s - 1] = y[3];
-        return;
-    }
-
-    // One end of the pair's steps: only one band has a sample; the other band's lanes keep their states.
+    // One end of the pair's steps (run does the ones between): only one band has a sample; the other
+    // band's lanes keep their states.
+    jassert (s == 0 || s == length);
+    juce::ignoreUnused (length);
     const int idle = s == 0 ? 2 : 0;
     Pair held = p;
-    const Lanes y = s == 0 ? filter (Lanes { left[0], right[0], 0.0f, 0.0f })
-                           : filter (Lanes { 0.0f, 0.0f, left[s - 1], right[s - 1] });
+    const Lanes y = s == 0 ? filterPair (p, c, s, Lanes { left[0], right[0], 0.0f, 0.0f })
+                           : filterPair (p, c, s, Lanes { 0.0f, 0.0f, left[s - 1], right[s - 1] });
     for (int lane = idle; lane < idle + 2; ++lane)
     {
         for (int j = 0; j < 4; ++j)
@@ -260,7 +256,21 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
                 continue;
             if (pair >= 0)
             {
-                stepPair (pairs[pair], pairCoefs[pair], t - e, length, left, right);
+                // The steps between the pair's ends run here, where the compiler keeps them inline.
+                const int s = t - e;
+                if (s > 0 && s < length)
+                {
+                    const Lanes y = filterPair (pairs[pair], pairCoefs[pair], s,
+                                                Lanes { left[s], right[s], left[s - 1], right[s - 1] });
+                    left[s] = y[0];
+                    right[s] = y[1];
+                    left[s - 1] = y[2];
+                    right[s - 1] = y[3];
+                }
+                else
+                {
+                    stepPair (pairs[pair], pairCoefs[pair], s, length, left, right);
+                }
                 continue;
             }
             if (t - e >= length)
