@@ -60,8 +60,9 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         updateMotionStep (piece, start, length, settings);
         controlBands (piece, start, length, settings);
 
-        for (int b = 0; b < engineNumBands; ++b)
+        for (int k = 0; k < numControlledBands; ++k)
         {
+            const int b = controlledBands[k];
             BandSlice slice;
             slice.band = b;
             slice.start = start;
