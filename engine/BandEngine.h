@@ -134,6 +134,9 @@ private:
     std::vector<float> pitchFeed, inputFeed, layerFeed;
     int32_t feedWritePos = 0;
 
+    // exp of the motion smoothing's per-slice argument, kept while the argument stays put.
+    CachedResult motionCoefExp;
+
     // The bands controlBands controlled in the current slice, in band order.
     int controlledBands[engineNumBands] {};
     int numControlledBands = 0;
