@@ -37,6 +37,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
     int laneOfBand[engineNumBands];
     alignas (16) float input[16][DetectorLanes::maxLanes];
     jassert (m <= 16);
+    numControlledBands = 0;
 
     for (int b = 0; b < engineNumBands; ++b)
     {
@@ -61,6 +62,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
 
         st.controlled = true;
+        controlledBands[numControlledBands++] = b;
         auto& cache = st.cache;
 
         // Target frequency: the followed note's multiple while a note is held, else the set frequency.

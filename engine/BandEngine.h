@@ -76,9 +76,10 @@ private:
     void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
     void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
 
-    // Band control and band filter, per control slice: controlBands smooths every band's parameters and runs
-    // all band detectors together; then, band by band, controlBand works out the band's live values and
-    // returns false when nothing else may run for the band in this slice (off or bypassed).
+    // Band control and band filter, per control slice: controlBands smooths every band's parameters, runs
+    // all band detectors together and lists the bands it controlled; then, band by band in that list,
+    // controlBand works out the band's live values and returns false when nothing else may run for the
+    // band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
@@ -132,6 +133,13 @@ private:
     juce::AudioBuffer<float> dryCopy, layerBus;
     std::vector<float> pitchFeed, inputFeed, layerFeed;
     int32_t feedWritePos = 0;
+
+    // exp of the motion smoothing's per-slice argument, kept while the argument stays put.
+    CachedResult motionCoefExp;
+
+    // The bands controlBands controlled in the current slice, in band order.
+    int controlledBands[engineNumBands] {};
+    int numControlledBands = 0;
 
     friend struct BandEngineTestAccess;
 };

@@ -108,10 +108,17 @@ inline SvfStepCoefs svfStepCoefs (const SvfSection& s) noexcept
     return { a1, a2, a3, s.m0, s.m1, s.m2 };
 }
 
-// One trapezoidal state-variable step with prepared constants for input v. T is float or a vector of floats
-// (a GCC vector type): every lane does exactly the scalar arithmetic.
+// The same constants with one value per lane of a vector of floats, for lanes that run different sections.
 template <typename T>
-inline T svfStepOf (const SvfStepCoefs& c, T v, T& ic1eq, T& ic2eq) noexcept
+struct SvfStepLanes
+{
+    T a1, a2, a3, m0, m1, m2;
+};
+
+// One trapezoidal state-variable step with prepared constants for input v. T is float or a vector of floats
+// (a GCC vector type), C is SvfStepCoefs or SvfStepLanes<T>: every lane does exactly the scalar arithmetic.
+template <typename T, typename C>
+inline T svfStepOf (const C& c, T v, T& ic1eq, T& ic2eq) noexcept
 {
     const T d = v - ic2eq;
     const T band = c.a1 * ic1eq + c.a2 * d;
@@ -134,8 +141,8 @@ inline float svfSectionStep (const SvfSection& s, float v, float& ic1eq, float& 
 
 // Trapezoidal one-pole step with coefficient g and state z; returns the high-pass
 // (input minus low-pass) or the low-pass output. T is float or a vector of floats, as for svfStepOf.
-template <typename T>
-inline T firstOrderStepOf (float g, bool highPass, T x, T& z) noexcept
+template <typename T, typename G>
+inline T firstOrderStepOf (G g, bool highPass, T x, T& z) noexcept
 {
     const T v = (x - z) * g / (1.0f + g);
     const T lp = z + v;

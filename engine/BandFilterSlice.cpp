@@ -106,6 +106,134 @@ void BandFilterRun::end (Entry& e) noexcept
     }
 }
 
+namespace
+{
+using Lanes = BandFilterRun::Lanes;
+
+inline Lanes spread (float a, float b) noexcept
+{
+    return Lanes { a, a, b, b };
+}
+
+inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b) noexcept
+{
+    return { spread (a.a1, b.a1), spread (a.a2, b.a2), spread (a.a3, b.a3),
+             spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
+}
+
+// Step s of a pair (BandFilterRun::Pair and PairCoefs) on the four lanes x.
+template <typename Pair, typename PairCoefs>
+inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
+{
+    const int k = p.gliding ? s : 0;
+    for (int j = 0; j < p.sectionCount; ++j)
+        x = svfStepOf (c.sections[j][k], x, p.ic1eq[j], p.ic2eq[j]);
+    if (p.hasFirstOrder)
+        x = firstOrderStepOf (c.firstOrderG[k], p.firstOrderHighPass, x, p.firstOrder);
+    return x * c.outputGain[k];
+}
+} // namespace
+
+void BandFilterRun::pairUp (int k, int length) noexcept
+{
+    pairCount = 0;
+    for (int e = 0; e < k; ++e)
+    {
+        pairOfEntry[e] = single;
+        if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
+            continue;
+
+        const BandFilterSlice& a = entries[e].filter;
+        const BandFilterSlice& b = entries[e + 1].filter;
+        if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
+            || (a.hasFirstOrder && a.firstOrderHighPass != b.firstOrderHighPass))
+            continue;
+
+        const int index = pairCount++;
+        pairOfEntry[e] = index;
+        pairOfEntry[e + 1] = secondOfPair;
+        pairs[index].first = e;
+        beginPair (pairs[index], pairCoefs[index], length);
+        ++e;
+    }
+}
+
+void BandFilterRun::beginPair (Pair& p, PairCoefs& c, int length) noexcept
+{
+    const Entry& a = entries[p.first];
+    const Entry& b = entries[p.first + 1];
+    p.gliding = a.filter.gliding || b.filter.gliding;
+    p.sectionCount = a.filter.sectionCount;
+    p.hasFirstOrder = a.filter.hasFirstOrder;
+    p.firstOrderHighPass = a.filter.firstOrderHighPass;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        p.ic1eq[j] = Lanes { a.ic1eq[j][0], a.ic1eq[j][1], b.ic1eq[j][0], b.ic1eq[j][1] };
+        p.ic2eq[j] = Lanes { a.ic2eq[j][0], a.ic2eq[j][1], b.ic2eq[j][0], b.ic2eq[j][1] };
+    }
+    p.firstOrder = Lanes { a.firstOrder[0], a.firstOrder[1], b.firstOrder[0], b.firstOrder[1] };
+
+    // Step s runs sample s of the first band and s - 1 of the second; the steps at either end run one band
+    // only, and the other's lanes take any valid constants there.
+    const int steps = p.gliding ? length + 1 : 1;
+    for (int s = 0; s < steps; ++s)
+    {
+        const int ia = std::min (s, length - 1), ib = std::max (s - 1, 0);
+        for (int j = 0; j < p.sectionCount; ++j)
+            c.sections[j][s] = spread (a.filter.sectionAt (j, ia), b.filter.sectionAt (j, ib));
+        c.firstOrderG[s] = spread (a.filter.firstOrderGAt (ia), b.filter.firstOrderGAt (ib));
+        c.outputGain[s] = spread (a.filter.outputGainAt (ia), b.filter.outputGainAt (ib));
+    }
+}
+
+void BandFilterRun::endPair (const Pair& p) noexcept
+{
+    Entry& a = entries[p.first];
+    Entry& b = entries[p.first + 1];
+    for (int j = 0; j < 4; ++j)
+    {
+        a.ic1eq[j] = Lanes { p.ic1eq[j][0], p.ic1eq[j][1], 0.0f, 0.0f };
+        a.ic2eq[j] = Lanes { p.ic2eq[j][0], p.ic2eq[j][1], 0.0f, 0.0f };
+        b.ic1eq[j] = Lanes { p.ic1eq[j][2], p.ic1eq[j][3], 0.0f, 0.0f };
+        b.ic2eq[j] = Lanes { p.ic2eq[j][2], p.ic2eq[j][3], 0.0f, 0.0f };
+    }
+    a.firstOrder = Lanes { p.firstOrder[0], p.firstOrder[1], 0.0f, 0.0f };
+    b.firstOrder = Lanes { p.firstOrder[2], p.firstOrder[3], 0.0f, 0.0f };
+}
+
+void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept
+{
+    // One end of the pair's steps (run does the ones between): only one band has a sample; the other
+    // band's lanes keep their states.
+    jassert (s == 0 || s == length);
+    juce::ignoreUnused (length);
+    const int idle = s == 0 ? 2 : 0;
+    Pair held = p;
+    const Lanes y = s == 0 ? filterPair (p, c, s, Lanes { left[0], right[0], 0.0f, 0.0f })
+                           : filterPair (p, c, s, Lanes { 0.0f, 0.0f, left[s - 1], right[s - 1] });
+    for (int lane = idle; lane < idle + 2; ++lane)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            p.ic1eq[j][lane] = held.ic1eq[j][lane];
+            p.ic2eq[j][lane] = held.ic2eq[j][lane];
+        }
+        p.firstOrder[lane] = held.firstOrder[lane];
+    }
+
+    if (s == 0)
+    {
+        left[0] = y[0];
+        right[0] = y[1];
+    }
+    else
+    {
+        left[s - 1] = y[2];
+        right[s - 1] = y[3];
+    }
+}
+
 void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
 {
     const int k = count;
@@ -115,12 +243,39 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
 
     for (int e = 0; e < k; ++e)
         begin (entries[e], stereo);
+    pairUp (k, length);
 
     for (int t = 0; t < length + k - 1; ++t)
     {
-        const int first = std::max (0, t - length + 1), last = std::min (k - 1, t);
+        // A pair's first band may have finished while its second one still runs.
+        const int first = std::max (0, t - length), last = std::min (k - 1, t);
         for (int e = first; e <= last; ++e)
         {
+            const int pair = pairOfEntry[e];
+            if (pair == secondOfPair)
+                continue;
+            if (pair >= 0)
+            {
+                // The steps between the pair's ends run here, where the compiler keeps them inline.
+                const int s = t - e;
+                if (s > 0 && s < length)
+                {
+                    const Lanes y = filterPair (pairs[pair], pairCoefs[pair], s,
+                                                Lanes { left[s], right[s], left[s - 1], right[s - 1] });
+                    left[s] = y[0];
+                    right[s] = y[1];
+                    left[s - 1] = y[2];
+                    right[s - 1] = y[3];
+                }
+                else
+                {
+                    stepPair (pairs[pair], pairCoefs[pair], s, length, left, right);
+                }
+                continue;
+            }
+            if (t - e >= length)
+                continue;
+
             Entry& entry = entries[e];
             const int i = t - e;
             float& l = left[i];
@@ -168,6 +323,8 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
         }
     }
 
+    for (int p = 0; p < pairCount; ++p)
+        endPair (pairs[p]);
     for (int e = 0; e < k; ++e)
         end (entries[e]);
 }

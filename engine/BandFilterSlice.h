@@ -39,6 +39,11 @@ struct BandFilterSlice
         return x * (gliding ? glide->outputGain[i] : fixedOutputGain);
     }
 
+    // The constants of sample i (0 to the slice length - 1).
+    const SvfStepCoefs& sectionAt (int j, int i) const noexcept { return gliding ? glide->sections[j][i] : fixed[j]; }
+    float firstOrderGAt (int i) const noexcept { return gliding ? glide->firstOrderG[i] : fixedFirstOrderG; }
+    float outputGainAt (int i) const noexcept { return gliding ? glide->outputGain[i] : fixedOutputGain; }
+
     bool gliding = false;
     int32_t sectionCount = 0;
     bool hasFirstOrder = false, firstOrderHighPass = false;
@@ -56,6 +61,10 @@ bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
 // every band e), the bands of one step are independent, so the processor overlaps them instead of waiting
 // on one band's feedback loop at a time. Both channels of a band run in two lanes of one vector. Each
 // band's stereo place decides what its lanes hear, as processByPlace does for one sample.
+//
+// Two stereo bands next to each other in the run whose filters have the same structure share one vector:
+// lanes 0 and 1 hold band e at sample i, lanes 2 and 3 band e + 1 at sample i - 1, which is where the
+// wavefront has them anyway. Each lane still does exactly the arithmetic of its band on its own.
 class BandFilterRun
 {
 public:
@@ -77,6 +86,26 @@ public:
     using Lanes = float __attribute__ ((vector_size (16)));
 
 private:
+    static constexpr int maxPairSteps = BandFilterSlice::maxGlideLength + 1;
+
+    // Two entries run as one: `first` and first + 1. Step s of the pair runs sample s of the first band and
+    // sample s - 1 of the second, s from 0 to the slice length.
+    struct Pair
+    {
+        int first = 0;
+        bool gliding = false;       // the constants change from step to step
+        int sectionCount = 0;
+        bool hasFirstOrder = false, firstOrderHighPass = false;
+        Lanes ic1eq[4], ic2eq[4], firstOrder;
+    };
+
+    // A pair's constants per step (only step 0 when it does not glide).
+    struct PairCoefs
+    {
+        SvfStepLanes<Lanes> sections[4][maxPairSteps];
+        Lanes firstOrderG[maxPairSteps], outputGain[maxPairSteps];
+    };
+
     struct Entry
     {
         BandFilterSlice filter;
@@ -90,8 +119,18 @@ private:
 
     void begin (Entry& e, bool stereo) noexcept;
     void end (Entry& e) noexcept;
+    void pairUp (int k, int length) noexcept;
+    void beginPair (Pair& p, PairCoefs& c, int length) noexcept;
+    void endPair (const Pair& p) noexcept;
+    void stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept;
 
     Entry entries[maxBands];
     BandFilterSlice::Glide glides[maxBands];
     int count = 0;
+
+    enum : int { single = -1, secondOfPair = -2 };
+    int pairOfEntry[maxBands] {};   // the pair an entry leads, or single, or secondOfPair
+    Pair pairs[maxBands / 2];
+    PairCoefs pairCoefs[maxBands / 2];
+    int pairCount = 0;
 };

@@ -4,6 +4,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+// True when every value is +0 (bit pattern 0; -0 does not count).
+bool allPositiveZero (const float* values, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t b;
+        std::memcpy (&b, values + i, sizeof (b));
+        bits |= b;
+    }
+    return bits == 0;
+}
+
+// True when a filter whose states are all +0 stays there, with +0 out, on a +0 input: then a silent
+// input leaves the filter exactly as it is, sample after sample.
+bool restsOnSilence (const SvfSection& section, const float (&states)[2][2]) noexcept
+{
+    if (! allPositiveZero (&states[0][0], 4))
+        return false;
+
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+    const float out = svfSectionStep (section, 0.0f, ic1eq, ic2eq);
+    const float probe[3] = { out, ic1eq, ic2eq };
+    return allPositiveZero (probe, 3);
+}
+} // namespace
 
 void LayerShaper::prepare (double newSampleRate) noexcept
 {
@@ -40,7 +71,16 @@ void LayerShaper::process (const PieceContext& piece, const EngineSettings& sett
     float* right = layer.getWritePointer (1);
     float sumSquares = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    // A silent layer (+0 throughout) through resting filters, no punch, a finite width and gain comes out
+    // as the same +0 samples with a +0 feed: the per-sample pass is skipped.
+    const bool silent = punch == 0.0f && std::isfinite (width) && std::isfinite (gain) && gain >= 0.0f
+                        && (! useHighPass || restsOnSilence (highPass, ls.highPass))
+                        && (! useLowPass || restsOnSilence (lowPass, ls.lowPass))
+                        && allPositiveZero (left, n) && allPositiveZero (right, n);
+    if (silent)
+        std::fill (feed, feed + n, 0.0f);
+
+    for (int i = silent ? n : 0; i < n; ++i)
     {
         float l = left[i], r = right[i];
 

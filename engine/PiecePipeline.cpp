@@ -60,8 +60,9 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         updateMotionStep (piece, start, length, settings);
         controlBands (piece, start, length, settings);
 
-        for (int b = 0; b < engineNumBands; ++b)
+        for (int k = 0; k < numControlledBands; ++k)
         {
+            const int b = controlledBands[k];
             BandSlice slice;
             slice.band = b;
             slice.start = start;
@@ -182,7 +183,8 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     piece.motionStep = juce::jlimit (0, engineNumSteps - 1, (int) (wrapped / piece.stepLength));
 
     const float tau = std::max (settings.motSmooth * (float) piece.stepDuration * 0.5f, 0.0005f);
-    piece.motionCoef = 1.0f - std::exp (-(float) sliceLength / ((float) sampleRate * tau));
+    piece.motionCoef = 1.0f - motionCoefExp.get (-(float) sliceLength / ((float) sampleRate * tau),
+                                                 [] (float x) { return std::exp (x); });
 
     readings.currentMotionStep = piece.motionStep;
 }

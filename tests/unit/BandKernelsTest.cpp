@@ -175,8 +175,15 @@ std::vector<SliceCase> sliceCases()
 TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
 {
     const auto cases = sliceCases();
-    const int places[] = { BandPlace::stereo, BandPlace::mid, BandPlace::side, BandPlace::left, BandPlace::right };
+    // Band e takes place pattern[e % size]: every place in turn, then runs of stereo bands (which the run
+    // may put side by side in one vector) with single bands between them.
+    const std::vector<int> placePatterns[] = {
+        { BandPlace::stereo, BandPlace::mid, BandPlace::side, BandPlace::left, BandPlace::right },
+        { BandPlace::stereo },
+        { BandPlace::stereo, BandPlace::stereo, BandPlace::stereo, BandPlace::right, BandPlace::stereo, BandPlace::mid },
+    };
 
+    for (const auto& places : placePatterns)
     for (bool stereo : { true, false })
     {
         for (int length : awkwardLengths)
@@ -215,7 +222,7 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
             for (int e = 0; e < n; ++e)
             {
                 const SliceCase& c = *bands[(size_t) e];
-                const int place = places[e % 5];
+                const int place = places[(size_t) e % places.size()];
                 if (! stereo && place == BandPlace::side)
                     continue;
 
@@ -243,7 +250,8 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
             run.run (left.data(), stereo ? right.data() : left.data(), stereo, length);
             EXPECT_EQ (run.size(), 0);
 
-            SCOPED_TRACE (testing::Message() << (stereo ? "stereo" : "mono") << ", length " << length);
+            SCOPED_TRACE (testing::Message() << (stereo ? "stereo" : "mono") << ", length " << length
+                                             << ", " << places.size() << "-place pattern");
             for (int i = 0; i < length; ++i)
             {
                 ASSERT_TRUE (sameBits (left[(size_t) i], refLeft[(size_t) i])) << "left sample " << i;
