@@ -11,12 +11,6 @@
 
 namespace
 {
-// exp of a per-slice argument, kept while the argument stays put.
-float cachedExp (CachedResult& cache, float x) noexcept
-{
-    return cache.get (x, [] (float v) { return std::exp (v); });
-}
-
 // Per-sample one-pole coefficient for a time in seconds; a time of 0 follows at once.
 float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 {

@@ -4,6 +4,7 @@
 #include "engine/HarmonicStates.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -26,6 +27,12 @@ struct CachedResult
     float argument = 0.0f, result = 0.0f;
     bool valid = false;
 };
+
+// exp of a per-slice argument, kept while the argument stays put.
+inline float cachedExp (CachedResult& cache, float x) noexcept
+{
+    return cache.get (x, [] (float v) { return std::exp (v); });
+}
 
 // Everything one band keeps from slice to slice. A default-constructed record holds the reset values;
 // `resetKeepingOversampler` returns a band to them without touching its oversampler object.

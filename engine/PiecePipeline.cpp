@@ -183,8 +183,7 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     piece.motionStep = juce::jlimit (0, engineNumSteps - 1, (int) (wrapped / piece.stepLength));
 
     const float tau = std::max (settings.motSmooth * (float) piece.stepDuration * 0.5f, 0.0005f);
-    piece.motionCoef = 1.0f - motionCoefExp.get (-(float) sliceLength / ((float) sampleRate * tau),
-                                                 [] (float x) { return std::exp (x); });
+    piece.motionCoef = 1.0f - cachedExp (motionCoefExp, -(float) sliceLength / ((float) sampleRate * tau));
 
     readings.currentMotionStep = piece.motionStep;
 }
