@@ -6,7 +6,7 @@ namespace ui
 {
 bool CachedLayer::holdsStill (juce::Rectangle<int> bounds, float scale)
 {
-    // Compared bit for bit: a NaN in the key reads as a change, never as a match.
+    // Compared bit for bit, so that keys holding NaN compare as well as any other.
     const bool same = next.size() == key.size() && std::memcmp (next.data(), key.data(), key.size() * sizeof (float)) == 0
                       && bounds == imageBounds && scale == imageScale && ! bounds.isEmpty();
     if (! same)
@@ -22,10 +22,10 @@ bool CachedLayer::holdsStill (juce::Rectangle<int> bounds, float scale)
     return same && scale == 1.0f;
 }
 
-void CachedLayer::render (juce::Rectangle<int> bounds, float scale)
+// Only called at one pixel per unit (see holdsStill), so the image is the size of the bounds.
+void CachedLayer::render (juce::Rectangle<int> bounds)
 {
-    const int w = juce::jmax (1, juce::roundToInt ((float) bounds.getWidth() * scale));
-    const int h = juce::jmax (1, juce::roundToInt ((float) bounds.getHeight() * scale));
+    const int w = bounds.getWidth(), h = bounds.getHeight();
     if (image.isNull() || image.getWidth() != w || image.getHeight() != h)
         image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     else

@@ -33,11 +33,9 @@ public:
 
         if (! cached)
         {
-            render (bounds, scale);
+            render (bounds);
             juce::Graphics layer (image);
-            layer.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY())
-                                    .scaled ((float) image.getWidth() / (float) bounds.getWidth(),
-                                             (float) image.getHeight() / (float) bounds.getHeight()));
+            layer.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()));
             draw (layer);
             cached = true;
         }
@@ -59,7 +57,7 @@ public:
 
 private:
     bool holdsStill (juce::Rectangle<int> bounds, float scale);
-    void render (juce::Rectangle<int> bounds, float scale);
+    void render (juce::Rectangle<int> bounds);
 
     std::vector<float> key, next;
     juce::Image image;
