@@ -42,7 +42,10 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         if (! set.on)
         {
             if (st.initialised)
+            {
+                bandFilterRun.flush();   // the band's held samples run on its states before they are cleared
                 st.resetKeepingOversampler();
+            }
             st.controlled = false;
             continue;
         }

@@ -236,8 +236,82 @@ void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, fl
 
 void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
 {
+    flush();
     const int k = count;
     count = 0;
+    runEntries (k, left, right, stereo, length);
+}
+
+bool BandFilterRun::continuesHeld (const float* left, const float* right, bool stereo) const noexcept
+{
+    if (count != heldCount || stereo != heldStereo || left != heldLeft + heldLength || right != heldRight + heldLength)
+        return false;
+
+    for (int e = 0; e < count; ++e)
+    {
+        const Entry& a = entries[e];
+        const Entry& b = heldEntries[e];
+        const BandFilterSlice& fa = a.filter;
+        const BandFilterSlice& fb = b.filter;
+        if (a.sectionStates != b.sectionStates || a.firstOrderStates != b.firstOrderStates || a.place != b.place
+            || fa.gliding || fa.sectionCount != fb.sectionCount || fa.hasFirstOrder != fb.hasFirstOrder
+            || fa.firstOrderHighPass != fb.firstOrderHighPass
+            || std::memcmp (fa.fixed, fb.fixed, sizeof (SvfStepCoefs) * (size_t) fa.sectionCount) != 0
+            || std::memcmp (&fa.fixedFirstOrderG, &fb.fixedFirstOrderG, sizeof (float)) != 0
+            || std::memcmp (&fa.fixedOutputGain, &fb.fixedOutputGain, sizeof (float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void BandFilterRun::endSlice (float* left, float* right, bool stereo, int length) noexcept
+{
+    if (heldCount > 0 && continuesHeld (left, right, stereo))
+    {
+        heldLength += length;
+        count = 0;
+        return;
+    }
+
+    flush();
+    const int k = count;
+    count = 0;
+    if (k == 0 || length <= 0)
+        return;
+
+    bool gliding = false;
+    for (int e = 0; e < k; ++e)
+        gliding = gliding || entries[e].filter.gliding;
+
+    if (gliding)
+    {
+        runEntries (k, left, right, stereo, length);
+        return;
+    }
+
+    std::swap (entries, heldEntries);
+    heldCount = k;
+    heldLength = length;
+    heldLeft = left;
+    heldRight = right;
+    heldStereo = stereo;
+}
+
+void BandFilterRun::flush() noexcept
+{
+    if (heldCount == 0)
+        return;
+
+    // The held entries run from the gathering store; what is being gathered moves aside meanwhile.
+    std::swap (entries, heldEntries);
+    const int k = heldCount;
+    heldCount = 0;
+    runEntries (k, heldLeft, heldRight, heldStereo, heldLength);
+    std::swap (entries, heldEntries);
+}
+
+void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, int length) noexcept
+{
     if (k == 0 || length <= 0)
         return;
 

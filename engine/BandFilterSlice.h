@@ -78,10 +78,25 @@ public:
               const BandFilterDesign& to, bool interpolate, int length) noexcept;
 
     // Runs the gathered bands over `length` samples in place (left and right name the same samples when
-    // `stereo` is false) and empties the run.
+    // `stereo` is false) and empties the run. Held samples (see endSlice) run first.
     void run (float* left, float* right, bool stereo, int length) noexcept;
 
+    // Ends a control slice on `length` samples at left and right: the gathered bands run on them, but not
+    // necessarily at once. A slice whose bands all run on fixed constants is held back, and while the next
+    // slices gather the same bands in the same order on the same constants, starting where the held
+    // samples end, their samples join the held ones: one longer run gives every sample exactly what one run
+    // per slice gives it. The held samples run as soon as anything else comes, or at flush.
+    void endSlice (float* left, float* right, bool stereo, int length) noexcept;
+
+    // Runs the held samples, if any. Call it before anything reads or writes the main signal or a held
+    // band's filter states.
+    void flush() noexcept;
+
     int size() const noexcept { return count; }
+
+    BandFilterRun() = default;
+    BandFilterRun (const BandFilterRun&) = delete;
+    BandFilterRun& operator= (const BandFilterRun&) = delete;
 
     using Lanes = float __attribute__ ((vector_size (16)));
 
@@ -117,6 +132,12 @@ private:
         Lanes ic1eq[4], ic2eq[4], firstOrder;
     };
 
+    // Runs the k entries at `entries` over the samples and empties them.
+    void runEntries (int k, float* left, float* right, bool stereo, int length) noexcept;
+
+    // True when the gathered slice may join the held samples (see endSlice).
+    bool continuesHeld (const float* left, const float* right, bool stereo) const noexcept;
+
     void begin (Entry& e, bool stereo) noexcept;
     void end (Entry& e) noexcept;
     void pairUp (int k, int length) noexcept;
@@ -124,9 +145,17 @@ private:
     void endPair (const Pair& p) noexcept;
     void stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept;
 
-    Entry entries[maxBands];
+    // The entries being gathered, and those of the held samples: two stores that swap roles.
+    Entry entryStores[2][maxBands];
+    Entry* entries = entryStores[0];
+    Entry* heldEntries = entryStores[1];
     BandFilterSlice::Glide glides[maxBands];
     int count = 0;
+
+    int heldCount = 0, heldLength = 0;
+    float* heldLeft = nullptr;
+    float* heldRight = nullptr;
+    bool heldStereo = false;
 
     enum : int { single = -1, secondOfPair = -2 };
     int pairOfEntry[maxBands] {};   // the pair an entry leads, or single, or secondOfPair
