@@ -315,8 +315,21 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
     if (k == 0 || length <= 0)
         return;
 
+    bool gliding = false;
     for (int e = 0; e < k; ++e)
+    {
         begin (entries[e], stereo);
+        gliding = gliding || entries[e].filter.gliding;
+    }
+
+    if (stereo && ! gliding && length <= maxFixedLength)
+    {
+        runFixedStereo (k, left, right, length);
+        for (int e = 0; e < k; ++e)
+            end (entries[e]);
+        return;
+    }
+
     pairUp (k, length);
 
     for (int t = 0; t < length + k - 1; ++t)
@@ -350,50 +363,7 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
             if (t - e >= length)
                 continue;
 
-            Entry& entry = entries[e];
-            const int i = t - e;
-            float& l = left[i];
-            float& r = right[i];
-
-            if (! stereo)
-            {
-                l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                continue;
-            }
-
-            switch (entry.place)
-            {
-                case BandPlace::mid:
-                case BandPlace::side:
-                {
-                    // One of mid and side runs through the filter; the two are recombined.
-                    const bool onMid = entry.place == BandPlace::mid;
-                    const float mid = (l + r) * 0.5f;
-                    const float side = (l - r) * 0.5f;
-                    const float x = onMid ? mid : side;
-                    const float y = entry.filter.step (i, Lanes { x, x, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
-                                                       entry.firstOrder)[0];
-                    const float a = onMid ? y : mid;
-                    const float b = onMid ? side : y;
-                    l = a + b;
-                    r = a - b;
-                    break;
-                }
-                case BandPlace::left:
-                    l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                    break;
-                case BandPlace::right:
-                    r = entry.filter.step (i, Lanes { r, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                    break;
-                default:
-                {
-                    const Lanes y = entry.filter.step (i, Lanes { l, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
-                                                       entry.firstOrder);
-                    l = y[0];
-                    r = y[1];
-                    break;
-                }
-            }
+            stepEntry (entries[e], t - e, left[t - e], right[t - e], stereo);
         }
     }
 
@@ -401,4 +371,189 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
         endPair (pairs[p]);
     for (int e = 0; e < k; ++e)
         end (entries[e]);
+}
+
+void BandFilterRun::stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept
+{
+    if (! stereo)
+    {
+        l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+        return;
+    }
+
+    switch (entry.place)
+    {
+        case BandPlace::mid:
+        case BandPlace::side:
+        {
+            // One of mid and side runs through the filter; the two are recombined.
+            const bool onMid = entry.place == BandPlace::mid;
+            const float mid = (l + r) * 0.5f;
+            const float side = (l - r) * 0.5f;
+            const float x = onMid ? mid : side;
+            const float y = entry.filter.step (i, Lanes { x, x, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                               entry.firstOrder)[0];
+            const float a = onMid ? y : mid;
+            const float b = onMid ? side : y;
+            l = a + b;
+            r = a - b;
+            break;
+        }
+        case BandPlace::left:
+            l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+            break;
+        case BandPlace::right:
+            r = entry.filter.step (i, Lanes { r, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+            break;
+        default:
+        {
+            const Lanes y = entry.filter.step (i, Lanes { l, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                               entry.firstOrder);
+            l = y[0];
+            r = y[1];
+            break;
+        }
+    }
+}
+
+namespace
+{
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+} // namespace
+
+void BandFilterRun::FixedPair::stepOneBand (Lanes x, int idle) noexcept
+{
+    // The idle band's lanes keep their states.
+    const FixedPair held = *this;
+    const Lanes y = step (x);
+    for (int lane = idle; lane < idle + 2; ++lane)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            ic1eq[j][lane] = held.ic1eq[j][lane];
+            ic2eq[j][lane] = held.ic2eq[j][lane];
+        }
+        firstOrder[lane] = held.firstOrder[lane];
+    }
+    out = y;
+}
+
+void BandFilterRun::runFixedStereo (int k, float* left, float* right, int length) noexcept
+{
+    // Samples interleaved left, right, so that a pair's step reads and writes its four lanes at once: lanes 0
+    // and 1 the second band at sample s - 1, lanes 2 and 3 the first band at sample s.
+    float* x = interleaved + 2;
+    for (int i = 0; i < length; ++i)
+    {
+        x[2 * i] = left[i];
+        x[2 * i + 1] = right[i];
+    }
+
+    pairCount = 0;
+    for (int e = 0; e < k; ++e)
+    {
+        pairOfEntry[e] = single;
+        if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
+            continue;
+
+        const BandFilterSlice& a = entries[e].filter;
+        const BandFilterSlice& b = entries[e + 1].filter;
+        if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
+            || (a.hasFirstOrder && a.firstOrderHighPass != b.firstOrderHighPass))
+            continue;
+
+        const Entry& first = entries[e];
+        const Entry& second = entries[e + 1];
+        FixedPair& p = fixedPairs[pairCount];
+        pairOfEntry[e] = pairCount++;
+        pairOfEntry[e + 1] = secondOfPair;
+        p.sectionCount = a.sectionCount;
+        p.hasFirstOrder = a.hasFirstOrder;
+        p.firstOrderHighPass = a.firstOrderHighPass;
+        for (int j = 0; j < 4; ++j)
+        {
+            p.ic1eq[j] = Lanes { second.ic1eq[j][0], second.ic1eq[j][1], first.ic1eq[j][0], first.ic1eq[j][1] };
+            p.ic2eq[j] = Lanes { second.ic2eq[j][0], second.ic2eq[j][1], first.ic2eq[j][0], first.ic2eq[j][1] };
+        }
+        p.firstOrder = Lanes { second.firstOrder[0], second.firstOrder[1], first.firstOrder[0], first.firstOrder[1] };
+        for (int j = 0; j < p.sectionCount; ++j)
+            p.sections[j] = spread (b.fixed[j], a.fixed[j]);
+        p.firstOrderG = spread (b.fixedFirstOrderG, a.fixedFirstOrderG);
+        p.outputGain = spread (b.fixedOutputGain, a.fixedOutputGain);
+        ++e;
+    }
+
+    for (int t = 0; t < length + k - 1; ++t)
+    {
+        const int firstEntry = std::max (0, t - length), lastEntry = std::min (k - 1, t);
+        for (int e = firstEntry; e <= lastEntry; ++e)
+        {
+            const int pair = pairOfEntry[e];
+            if (pair == secondOfPair)
+                continue;
+
+            const int s = t - e;
+            if (pair >= 0)
+            {
+                FixedPair& p = fixedPairs[pair];
+                if (s > 0 && s < length)
+                {
+                    storeLanes (x + 2 * s - 2, p.step (loadLanes (x + 2 * s - 2)));
+                }
+                else if (s == 0)
+                {
+                    p.stepOneBand (Lanes { 0.0f, 0.0f, x[0], x[1] }, 0);
+                    x[0] = p.out[2];
+                    x[1] = p.out[3];
+                }
+                else
+                {
+                    p.stepOneBand (Lanes { x[2 * s - 2], x[2 * s - 1], 0.0f, 0.0f }, 2);
+                    x[2 * s - 2] = p.out[0];
+                    x[2 * s - 1] = p.out[1];
+                }
+                continue;
+            }
+
+            if (s < length)
+                stepEntry (entries[e], s, x[2 * s], x[2 * s + 1], true);
+        }
+    }
+
+    for (int e = 0; e < k; ++e)
+    {
+        const int pair = pairOfEntry[e];
+        if (pair < 0)
+            continue;
+
+        const FixedPair& p = fixedPairs[pair];
+        Entry& first = entries[e];
+        Entry& second = entries[e + 1];
+        for (int j = 0; j < 4; ++j)
+        {
+            first.ic1eq[j] = Lanes { p.ic1eq[j][2], p.ic1eq[j][3], 0.0f, 0.0f };
+            first.ic2eq[j] = Lanes { p.ic2eq[j][2], p.ic2eq[j][3], 0.0f, 0.0f };
+            second.ic1eq[j] = Lanes { p.ic1eq[j][0], p.ic1eq[j][1], 0.0f, 0.0f };
+            second.ic2eq[j] = Lanes { p.ic2eq[j][0], p.ic2eq[j][1], 0.0f, 0.0f };
+        }
+        first.firstOrder = Lanes { p.firstOrder[2], p.firstOrder[3], 0.0f, 0.0f };
+        second.firstOrder = Lanes { p.firstOrder[0], p.firstOrder[1], 0.0f, 0.0f };
+    }
+    pairCount = 0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = x[2 * i];
+        right[i] = x[2 * i + 1];
+    }
 }

@@ -138,6 +138,13 @@ private:
     // True when the gathered slice may join the held samples (see endSlice).
     bool continuesHeld (const float* left, const float* right, bool stereo) const noexcept;
 
+    // One sample of one entry on its own, by its place: l and r are the sample's left and right values.
+    void stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept;
+
+    // Runs the k entries in stereo when none glides (runEntries has begun them; their states go back to
+    // the entries): pairs of stereo bands work on interleaved samples.
+    void runFixedStereo (int k, float* left, float* right, int length) noexcept;
+
     void begin (Entry& e, bool stereo) noexcept;
     void end (Entry& e) noexcept;
     void pairUp (int k, int length) noexcept;
@@ -156,6 +163,34 @@ private:
     float* heldLeft = nullptr;
     float* heldRight = nullptr;
     bool heldStereo = false;
+
+    // Two stereo entries on fixed constants, for runFixedStereo: lanes 0 and 1 hold the second band, one
+    // sample behind, lanes 2 and 3 the first.
+    struct FixedPair
+    {
+        Lanes ic1eq[4], ic2eq[4], firstOrder;
+        SvfStepLanes<Lanes> sections[4];
+        Lanes firstOrderG, outputGain, out;
+        int sectionCount = 0;
+        bool hasFirstOrder = false, firstOrderHighPass = false;
+
+        Lanes step (Lanes x) noexcept
+        {
+            for (int j = 0; j < sectionCount; ++j)
+                x = svfStepOf (sections[j], x, ic1eq[j], ic2eq[j]);
+            if (hasFirstOrder)
+                x = firstOrderStepOf (firstOrderG, firstOrderHighPass, x, firstOrder);
+            return x * outputGain;
+        }
+
+        // A step in which only one band has a sample: the lanes from `idle` on (0 or 2) keep their states;
+        // the result goes to out.
+        void stepOneBand (Lanes x, int idle) noexcept;
+    };
+
+    static constexpr int maxFixedLength = 1024;
+    FixedPair fixedPairs[maxBands / 2];
+    alignas (16) float interleaved[2 * maxFixedLength + 4] {};
 
     enum : int { single = -1, secondOfPair = -2 };
     int pairOfEntry[maxBands] {};   // the pair an entry leads, or single, or secondOfPair
