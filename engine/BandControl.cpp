@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
@@ -15,6 +16,11 @@ namespace
 float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 {
     return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
+}
+
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -110,8 +116,14 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
 
         const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };
-        const int l = lanes.add (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f),
-                                 st.detectorState, envelopes, attack, release);
+        auto& detector = cache.detector;
+        if (! detector.valid || detector.type != set.type || ! sameBits (detector.g, st.liveG)
+            || ! sameBits (detector.q, st.smoothedQ))
+        {
+            detector = { true, set.type, st.liveG, st.smoothedQ,
+                         svfStepCoefs (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f)) };
+        }
+        const int l = lanes.add (detector.coefs, st.detectorState, envelopes, attack, release);
         laneOfBand[b] = l;
 
         const bool keyed = set.sc && piece.hasSidechain;
