@@ -29,7 +29,7 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
     sectionCount = std::clamp (to.sectionCount, 0, 4);
     hasFirstOrder = to.hasFirstOrder;
     firstOrderHighPass = to.firstOrderHighPass;
-    gliding = interpolate && length > 1 && ! sameDesign (from, to);
+    gliding = interpolate && length > 1 && &from != &to && ! sameDesign (from, to);
 
     for (int j = 0; j < sectionCount; ++j)
         fixed[j] = svfStepCoefs (to.sections[j]);
