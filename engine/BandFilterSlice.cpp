@@ -121,6 +121,19 @@ inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b)
              spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
 }
 
+// Hands lanes `from` and from + 1 of a pair's states (BandFilterRun::Pair or FixedPair) to an entry as its
+// lanes 0 and 1.
+template <typename Entry, typename Pair>
+inline void takeLanes (Entry& e, const Pair& p, int from) noexcept
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        e.ic1eq[j] = Lanes { p.ic1eq[j][from], p.ic1eq[j][from + 1], 0.0f, 0.0f };
+        e.ic2eq[j] = Lanes { p.ic2eq[j][from], p.ic2eq[j][from + 1], 0.0f, 0.0f };
+    }
+    e.firstOrder = Lanes { p.firstOrder[from], p.firstOrder[from + 1], 0.0f, 0.0f };
+}
+
 // Step s of a pair (BandFilterRun::Pair and PairCoefs) on the four lanes x.
 template <typename Pair, typename PairCoefs>
 inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
@@ -134,19 +147,25 @@ inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
 }
 } // namespace
 
+bool BandFilterRun::pairsWithNext (int e, int k) const noexcept
+{
+    // Two stereo bands of the same structure share one vector.
+    if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
+        return false;
+
+    const BandFilterSlice& a = entries[e].filter;
+    const BandFilterSlice& b = entries[e + 1].filter;
+    return a.sectionCount == b.sectionCount && a.hasFirstOrder == b.hasFirstOrder
+           && (! a.hasFirstOrder || a.firstOrderHighPass == b.firstOrderHighPass);
+}
+
 void BandFilterRun::pairUp (int k, int length) noexcept
 {
     pairCount = 0;
     for (int e = 0; e < k; ++e)
     {
         pairOfEntry[e] = single;
-        if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
-            continue;
-
-        const BandFilterSlice& a = entries[e].filter;
-        const BandFilterSlice& b = entries[e + 1].filter;
-        if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
-            || (a.hasFirstOrder && a.firstOrderHighPass != b.firstOrderHighPass))
+        if (! pairsWithNext (e, k))
             continue;
 
         const int index = pairCount++;
@@ -189,17 +208,8 @@ void BandFilterRun::beginPair (Pair& p, PairCoefs& c, int length) noexcept
 
 void BandFilterRun::endPair (const Pair& p) noexcept
 {
-    Entry& a = entries[p.first];
-    Entry& b = entries[p.first + 1];
-    for (int j = 0; j < 4; ++j)
-    {
-        a.ic1eq[j] = Lanes { p.ic1eq[j][0], p.ic1eq[j][1], 0.0f, 0.0f };
-        a.ic2eq[j] = Lanes { p.ic2eq[j][0], p.ic2eq[j][1], 0.0f, 0.0f };
-        b.ic1eq[j] = Lanes { p.ic1eq[j][2], p.ic1eq[j][3], 0.0f, 0.0f };
-        b.ic2eq[j] = Lanes { p.ic2eq[j][2], p.ic2eq[j][3], 0.0f, 0.0f };
-    }
-    a.firstOrder = Lanes { p.firstOrder[0], p.firstOrder[1], 0.0f, 0.0f };
-    b.firstOrder = Lanes { p.firstOrder[2], p.firstOrder[3], 0.0f, 0.0f };
+    takeLanes (entries[p.first], p, 0);
+    takeLanes (entries[p.first + 1], p, 2);
 }
 
 void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept
@@ -463,15 +473,11 @@ void BandFilterRun::runFixedStereo (int k, float* left, float* right, int length
     for (int e = 0; e < k; ++e)
     {
         pairOfEntry[e] = single;
-        if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
+        if (! pairsWithNext (e, k))
             continue;
 
         const BandFilterSlice& a = entries[e].filter;
         const BandFilterSlice& b = entries[e + 1].filter;
-        if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
-            || (a.hasFirstOrder && a.firstOrderHighPass != b.firstOrderHighPass))
-            continue;
-
         const Entry& first = entries[e];
         const Entry& second = entries[e + 1];
         FixedPair& p = fixedPairs[pairCount];
@@ -536,18 +542,8 @@ void BandFilterRun::runFixedStereo (int k, float* left, float* right, int length
         if (pair < 0)
             continue;
 
-        const FixedPair& p = fixedPairs[pair];
-        Entry& first = entries[e];
-        Entry& second = entries[e + 1];
-        for (int j = 0; j < 4; ++j)
-        {
-            first.ic1eq[j] = Lanes { p.ic1eq[j][2], p.ic1eq[j][3], 0.0f, 0.0f };
-            first.ic2eq[j] = Lanes { p.ic2eq[j][2], p.ic2eq[j][3], 0.0f, 0.0f };
-            second.ic1eq[j] = Lanes { p.ic1eq[j][0], p.ic1eq[j][1], 0.0f, 0.0f };
-            second.ic2eq[j] = Lanes { p.ic2eq[j][0], p.ic2eq[j][1], 0.0f, 0.0f };
-        }
-        first.firstOrder = Lanes { p.firstOrder[2], p.firstOrder[3], 0.0f, 0.0f };
-        second.firstOrder = Lanes { p.firstOrder[0], p.firstOrder[1], 0.0f, 0.0f };
+        takeLanes (entries[e], fixedPairs[pair], 2);
+        takeLanes (entries[e + 1], fixedPairs[pair], 0);
     }
     pairCount = 0;
 

@@ -147,6 +147,7 @@ private:
 
     void begin (Entry& e, bool stereo) noexcept;
     void end (Entry& e) noexcept;
+    bool pairsWithNext (int e, int k) const noexcept;   // entries e and e + 1 (of k) may share a vector
     void pairUp (int k, int length) noexcept;
     void beginPair (Pair& p, PairCoefs& c, int length) noexcept;
     void endPair (const Pair& p) noexcept;
