@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
@@ -15,6 +16,11 @@ namespace
 float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 {
     return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
+}
+
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -42,7 +48,10 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         if (! set.on)
         {
             if (st.initialised)
+            {
+                bandFilterRun.flush();   // the band's held samples run on its states before they are cleared
                 st.resetKeepingOversampler();
+            }
             st.controlled = false;
             continue;
         }
@@ -107,8 +116,14 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
 
         const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };
-        const int l = lanes.add (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f),
-                                 st.detectorState, envelopes, attack, release);
+        auto& detector = cache.detector;
+        if (! detector.valid || detector.type != set.type || ! sameBits (detector.g, st.liveG)
+            || ! sameBits (detector.q, st.smoothedQ))
+        {
+            detector = { true, set.type, st.liveG, st.smoothedQ,
+                         svfStepCoefs (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f)) };
+        }
+        const int l = lanes.add (detector.coefs, st.detectorState, envelopes, attack, release);
         laneOfBand[b] = l;
 
         const bool keyed = set.sc && piece.hasSidechain;
@@ -155,7 +170,18 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    const float detectorLevel = levelDb (st.detectorEnvelope);
+    // The detector level costs a logarithm: it is worked out where the sound needs it and, for its meter,
+    // in the piece's last slice only (the meters publish what the last slice leaves).
+    float detectorLevelDb = 0.0f;
+    bool hasDetectorLevel = false;
+    const auto detectorLevel = [&]() noexcept {
+        if (! hasDetectorLevel)
+        {
+            detectorLevelDb = levelDb (st.detectorEnvelope);
+            hasDetectorLevel = true;
+        }
+        return detectorLevelDb;
+    };
     const float attackTarget = transientLevel (st.fastEnvelope, st.slowEnvelope);
     const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
     CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
@@ -196,7 +222,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
                 float dynamic = 0.0f;
                 if (set.dyn != 0.0f)
                 {
-                    const float s = juce::jlimit (0.0f, 1.0f, (detectorLevel - set.thr) / 12.0f);
+                    const float s = juce::jlimit (0.0f, 1.0f, (detectorLevel() - set.thr) / 12.0f);
                     dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
                 }
                 liveGain = (targetWeight (set.target, a) * gain + dynamic) * mf;
@@ -212,10 +238,10 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
                 const float c1 = 1.0f - cachedExp (st.cache.punchSlow, -(float) m / (0.35f * sr));
                 const float c2 = 1.0f - cachedExp (st.cache.punchWeight, -(float) m / (0.6f * sr));
                 if (st.punchSlowLevel < -150.0f)
-                    st.punchSlowLevel = detectorLevel;
-                st.punchSlowLevel += (detectorLevel - st.punchSlowLevel) * c1;
+                    st.punchSlowLevel = detectorLevel();
+                st.punchSlowLevel += (detectorLevel() - st.punchSlowLevel) * c1;
 
-                const float x = std::min (0.75f * std::max (0.0f, detectorLevel - st.punchSlowLevel + 4.0f),
+                const float x = std::min (0.75f * std::max (0.0f, detectorLevel() - st.punchSlowLevel + 4.0f),
                                           std::max (0.0f, -sustain));
                 const float g = a * gain - (1.0f - a) * x;
                 const float p = std::pow (10.0f, g * 0.1f) * st.detectorEnvelope * st.detectorEnvelope;
@@ -242,6 +268,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     readings.liveGainDb[b] = liveGain;
     readings.liveFreqHz[b] = slice.liveFreq;
     readings.attackLevel[b] = st.attackLevel;
-    readings.detectorDb[b] = detectorLevel;
+    if (slice.start + m >= piece.numSamples)
+        readings.detectorDb[b] = detectorLevel();
     return true;
 }

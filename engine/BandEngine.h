@@ -84,9 +84,10 @@ private:
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
 
-    // applyBandFilter gathers the slice's band filters; runBandFilters runs the gathered ones on the main
-    // signal. It must run before a stage reads or writes the main signal, that is after every band for
-    // which filterIsAllOfBand is false, and at the end of the slice.
+    // applyBandFilter gathers the slice's band filters; runBandFilters runs the gathered ones (and any held
+    // samples) on the main signal. It must run before a stage reads or writes the main signal, that is after
+    // every band for which filterIsAllOfBand is false. At the end of a slice the run's endSlice takes the
+    // gathered filters, and its flush runs what it holds at the end of the piece.
     bool filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept;
     void runBandFilters (const PieceContext& piece, int start, int length) noexcept;
 

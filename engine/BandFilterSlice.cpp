@@ -29,7 +29,7 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
     sectionCount = std::clamp (to.sectionCount, 0, 4);
     hasFirstOrder = to.hasFirstOrder;
     firstOrderHighPass = to.firstOrderHighPass;
-    gliding = interpolate && length > 1 && ! sameDesign (from, to);
+    gliding = interpolate && length > 1 && &from != &to && ! sameDesign (from, to);
 
     for (int j = 0; j < sectionCount; ++j)
         fixed[j] = svfStepCoefs (to.sections[j]);
@@ -121,6 +121,19 @@ inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b)
              spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
 }
 
+// Hands lanes `from` and from + 1 of a pair's states (BandFilterRun::Pair or FixedPair) to an entry as its
+// lanes 0 and 1.
+template <typename Entry, typename Pair>
+inline void takeLanes (Entry& e, const Pair& p, int from) noexcept
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        e.ic1eq[j] = Lanes { p.ic1eq[j][from], p.ic1eq[j][from + 1], 0.0f, 0.0f };
+        e.ic2eq[j] = Lanes { p.ic2eq[j][from], p.ic2eq[j][from + 1], 0.0f, 0.0f };
+    }
+    e.firstOrder = Lanes { p.firstOrder[from], p.firstOrder[from + 1], 0.0f, 0.0f };
+}
+
 // Step s of a pair (BandFilterRun::Pair and PairCoefs) on the four lanes x.
 template <typename Pair, typename PairCoefs>
 inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
@@ -134,19 +147,25 @@ inline Lanes filterPair (Pair& p, const PairCoefs& c, int s, Lanes x) noexcept
 }
 } // namespace
 
+bool BandFilterRun::pairsWithNext (int e, int k) const noexcept
+{
+    // Two stereo bands of the same structure share one vector.
+    if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
+        return false;
+
+    const BandFilterSlice& a = entries[e].filter;
+    const BandFilterSlice& b = entries[e + 1].filter;
+    return a.sectionCount == b.sectionCount && a.hasFirstOrder == b.hasFirstOrder
+           && (! a.hasFirstOrder || a.firstOrderHighPass == b.firstOrderHighPass);
+}
+
 void BandFilterRun::pairUp (int k, int length) noexcept
 {
     pairCount = 0;
     for (int e = 0; e < k; ++e)
     {
         pairOfEntry[e] = single;
-        if (e + 1 >= k || entries[e].lanes != 2 || entries[e + 1].lanes != 2)
-            continue;
-
-        const BandFilterSlice& a = entries[e].filter;
-        const BandFilterSlice& b = entries[e + 1].filter;
-        if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
-            || (a.hasFirstOrder && a.firstOrderHighPass != b.firstOrderHighPass))
+        if (! pairsWithNext (e, k))
             continue;
 
         const int index = pairCount++;
@@ -189,17 +208,8 @@ void BandFilterRun::beginPair (Pair& p, PairCoefs& c, int length) noexcept
 
 void BandFilterRun::endPair (const Pair& p) noexcept
 {
-    Entry& a = entries[p.first];
-    Entry& b = entries[p.first + 1];
-    for (int j = 0; j < 4; ++j)
-    {
-        a.ic1eq[j] = Lanes { p.ic1eq[j][0], p.ic1eq[j][1], 0.0f, 0.0f };
-        a.ic2eq[j] = Lanes { p.ic2eq[j][0], p.ic2eq[j][1], 0.0f, 0.0f };
-        b.ic1eq[j] = Lanes { p.ic1eq[j][2], p.ic1eq[j][3], 0.0f, 0.0f };
-        b.ic2eq[j] = Lanes { p.ic2eq[j][2], p.ic2eq[j][3], 0.0f, 0.0f };
-    }
-    a.firstOrder = Lanes { p.firstOrder[0], p.firstOrder[1], 0.0f, 0.0f };
-    b.firstOrder = Lanes { p.firstOrder[2], p.firstOrder[3], 0.0f, 0.0f };
+    takeLanes (entries[p.first], p, 0);
+    takeLanes (entries[p.first + 1], p, 2);
 }
 
 void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept
@@ -236,13 +246,100 @@ void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, fl
 
 void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
 {
+    flush();
+    const int k = count;
+    count = 0;
+    runEntries (k, left, right, stereo, length);
+}
+
+bool BandFilterRun::continuesHeld (const float* left, const float* right, bool stereo) const noexcept
+{
+    if (count != heldCount || stereo != heldStereo || left != heldLeft + heldLength || right != heldRight + heldLength)
+        return false;
+
+    for (int e = 0; e < count; ++e)
+    {
+        const Entry& a = entries[e];
+        const Entry& b = heldEntries[e];
+        const BandFilterSlice& fa = a.filter;
+        const BandFilterSlice& fb = b.filter;
+        if (a.sectionStates != b.sectionStates || a.firstOrderStates != b.firstOrderStates || a.place != b.place
+            || fa.gliding || fa.sectionCount != fb.sectionCount || fa.hasFirstOrder != fb.hasFirstOrder
+            || fa.firstOrderHighPass != fb.firstOrderHighPass
+            || std::memcmp (fa.fixed, fb.fixed, sizeof (SvfStepCoefs) * (size_t) fa.sectionCount) != 0
+            || std::memcmp (&fa.fixedFirstOrderG, &fb.fixedFirstOrderG, sizeof (float)) != 0
+            || std::memcmp (&fa.fixedOutputGain, &fb.fixedOutputGain, sizeof (float)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void BandFilterRun::endSlice (float* left, float* right, bool stereo, int length) noexcept
+{
+    if (heldCount > 0 && continuesHeld (left, right, stereo))
+    {
+        heldLength += length;
+        count = 0;
+        return;
+    }
+
+    flush();
     const int k = count;
     count = 0;
     if (k == 0 || length <= 0)
         return;
 
+    bool gliding = false;
     for (int e = 0; e < k; ++e)
+        gliding = gliding || entries[e].filter.gliding;
+
+    if (gliding)
+    {
+        runEntries (k, left, right, stereo, length);
+        return;
+    }
+
+    std::swap (entries, heldEntries);
+    heldCount = k;
+    heldLength = length;
+    heldLeft = left;
+    heldRight = right;
+    heldStereo = stereo;
+}
+
+void BandFilterRun::flush() noexcept
+{
+    if (heldCount == 0)
+        return;
+
+    // The held entries run from the gathering store; what is being gathered moves aside meanwhile.
+    std::swap (entries, heldEntries);
+    const int k = heldCount;
+    heldCount = 0;
+    runEntries (k, heldLeft, heldRight, heldStereo, heldLength);
+    std::swap (entries, heldEntries);
+}
+
+void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, int length) noexcept
+{
+    if (k == 0 || length <= 0)
+        return;
+
+    bool gliding = false;
+    for (int e = 0; e < k; ++e)
+    {
         begin (entries[e], stereo);
+        gliding = gliding || entries[e].filter.gliding;
+    }
+
+    if (stereo && ! gliding && length <= maxFixedLength)
+    {
+        runFixedStereo (k, left, right, length);
+        for (int e = 0; e < k; ++e)
+            end (entries[e]);
+        return;
+    }
+
     pairUp (k, length);
 
     for (int t = 0; t < length + k - 1; ++t)
@@ -276,50 +373,7 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
             if (t - e >= length)
                 continue;
 
-            Entry& entry = entries[e];
-            const int i = t - e;
-            float& l = left[i];
-            float& r = right[i];
-
-            if (! stereo)
-            {
-                l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                continue;
-            }
-
-            switch (entry.place)
-            {
-                case BandPlace::mid:
-                case BandPlace::side:
-                {
-                    // One of mid and side runs through the filter; the two are recombined.
-                    const bool onMid = entry.place == BandPlace::mid;
-                    const float mid = (l + r) * 0.5f;
-                    const float side = (l - r) * 0.5f;
-                    const float x = onMid ? mid : side;
-                    const float y = entry.filter.step (i, Lanes { x, x, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
-                                                       entry.firstOrder)[0];
-                    const float a = onMid ? y : mid;
-                    const float b = onMid ? side : y;
-                    l = a + b;
-                    r = a - b;
-                    break;
-                }
-                case BandPlace::left:
-                    l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                    break;
-                case BandPlace::right:
-                    r = entry.filter.step (i, Lanes { r, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
-                    break;
-                default:
-                {
-                    const Lanes y = entry.filter.step (i, Lanes { l, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
-                                                       entry.firstOrder);
-                    l = y[0];
-                    r = y[1];
-                    break;
-                }
-            }
+            stepEntry (entries[e], t - e, left[t - e], right[t - e], stereo);
         }
     }
 
@@ -327,4 +381,175 @@ void BandFilterRun::run (float* left, float* right, bool stereo, int length) noe
         endPair (pairs[p]);
     for (int e = 0; e < k; ++e)
         end (entries[e]);
+}
+
+void BandFilterRun::stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept
+{
+    if (! stereo)
+    {
+        l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+        return;
+    }
+
+    switch (entry.place)
+    {
+        case BandPlace::mid:
+        case BandPlace::side:
+        {
+            // One of mid and side runs through the filter; the two are recombined.
+            const bool onMid = entry.place == BandPlace::mid;
+            const float mid = (l + r) * 0.5f;
+            const float side = (l - r) * 0.5f;
+            const float x = onMid ? mid : side;
+            const float y = entry.filter.step (i, Lanes { x, x, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                               entry.firstOrder)[0];
+            const float a = onMid ? y : mid;
+            const float b = onMid ? side : y;
+            l = a + b;
+            r = a - b;
+            break;
+        }
+        case BandPlace::left:
+            l = entry.filter.step (i, Lanes { l, l, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+            break;
+        case BandPlace::right:
+            r = entry.filter.step (i, Lanes { r, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq, entry.firstOrder)[0];
+            break;
+        default:
+        {
+            const Lanes y = entry.filter.step (i, Lanes { l, r, 0.0f, 0.0f }, entry.ic1eq, entry.ic2eq,
+                                               entry.firstOrder);
+            l = y[0];
+            r = y[1];
+            break;
+        }
+    }
+}
+
+namespace
+{
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+} // namespace
+
+void BandFilterRun::FixedPair::stepOneBand (Lanes x, int idle) noexcept
+{
+    // The idle band's lanes keep their states.
+    const FixedPair held = *this;
+    const Lanes y = step (x);
+    for (int lane = idle; lane < idle + 2; ++lane)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            ic1eq[j][lane] = held.ic1eq[j][lane];
+            ic2eq[j][lane] = held.ic2eq[j][lane];
+        }
+        firstOrder[lane] = held.firstOrder[lane];
+    }
+    out = y;
+}
+
+void BandFilterRun::runFixedStereo (int k, float* left, float* right, int length) noexcept
+{
+    // Samples interleaved left, right, so that a pair's step reads and writes its four lanes at once: lanes 0
+    // and 1 the second band at sample s - 1, lanes 2 and 3 the first band at sample s.
+    float* x = interleaved + 2;
+    for (int i = 0; i < length; ++i)
+    {
+        x[2 * i] = left[i];
+        x[2 * i + 1] = right[i];
+    }
+
+    pairCount = 0;
+    for (int e = 0; e < k; ++e)
+    {
+        pairOfEntry[e] = single;
+        if (! pairsWithNext (e, k))
+            continue;
+
+        const BandFilterSlice& a = entries[e].filter;
+        const BandFilterSlice& b = entries[e + 1].filter;
+        const Entry& first = entries[e];
+        const Entry& second = entries[e + 1];
+        FixedPair& p = fixedPairs[pairCount];
+        pairOfEntry[e] = pairCount++;
+        pairOfEntry[e + 1] = secondOfPair;
+        p.sectionCount = a.sectionCount;
+        p.hasFirstOrder = a.hasFirstOrder;
+        p.firstOrderHighPass = a.firstOrderHighPass;
+        for (int j = 0; j < 4; ++j)
+        {
+            p.ic1eq[j] = Lanes { second.ic1eq[j][0], second.ic1eq[j][1], first.ic1eq[j][0], first.ic1eq[j][1] };
+            p.ic2eq[j] = Lanes { second.ic2eq[j][0], second.ic2eq[j][1], first.ic2eq[j][0], first.ic2eq[j][1] };
+        }
+        p.firstOrder = Lanes { second.firstOrder[0], second.firstOrder[1], first.firstOrder[0], first.firstOrder[1] };
+        for (int j = 0; j < p.sectionCount; ++j)
+            p.sections[j] = spread (b.fixed[j], a.fixed[j]);
+        p.firstOrderG = spread (b.fixedFirstOrderG, a.fixedFirstOrderG);
+        p.outputGain = spread (b.fixedOutputGain, a.fixedOutputGain);
+        ++e;
+    }
+
+    for (int t = 0; t < length + k - 1; ++t)
+    {
+        const int firstEntry = std::max (0, t - length), lastEntry = std::min (k - 1, t);
+        for (int e = firstEntry; e <= lastEntry; ++e)
+        {
+            const int pair = pairOfEntry[e];
+            if (pair == secondOfPair)
+                continue;
+
+            const int s = t - e;
+            if (pair >= 0)
+            {
+                FixedPair& p = fixedPairs[pair];
+                if (s > 0 && s < length)
+                {
+                    storeLanes (x + 2 * s - 2, p.step (loadLanes (x + 2 * s - 2)));
+                }
+                else if (s == 0)
+                {
+                    p.stepOneBand (Lanes { 0.0f, 0.0f, x[0], x[1] }, 0);
+                    x[0] = p.out[2];
+                    x[1] = p.out[3];
+                }
+                else
+                {
+                    p.stepOneBand (Lanes { x[2 * s - 2], x[2 * s - 1], 0.0f, 0.0f }, 2);
+                    x[2 * s - 2] = p.out[0];
+                    x[2 * s - 1] = p.out[1];
+                }
+                continue;
+            }
+
+            if (s < length)
+                stepEntry (entries[e], s, x[2 * s], x[2 * s + 1], true);
+        }
+    }
+
+    for (int e = 0; e < k; ++e)
+    {
+        const int pair = pairOfEntry[e];
+        if (pair < 0)
+            continue;
+
+        takeLanes (entries[e], fixedPairs[pair], 2);
+        takeLanes (entries[e + 1], fixedPairs[pair], 0);
+    }
+    pairCount = 0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = x[2 * i];
+        right[i] = x[2 * i + 1];
+    }
 }

@@ -78,10 +78,25 @@ public:
               const BandFilterDesign& to, bool interpolate, int length) noexcept;
 
     // Runs the gathered bands over `length` samples in place (left and right name the same samples when
-    // `stereo` is false) and empties the run.
+    // `stereo` is false) and empties the run. Held samples (see endSlice) run first.
     void run (float* left, float* right, bool stereo, int length) noexcept;
 
+    // Ends a control slice on `length` samples at left and right: the gathered bands run on them, but not
+    // necessarily at once. A slice whose bands all run on fixed constants is held back, and while the next
+    // slices gather the same bands in the same order on the same constants, starting where the held
+    // samples end, their samples join the held ones: one longer run gives every sample exactly what one run
+    // per slice gives it. The held samples run as soon as anything else comes, or at flush.
+    void endSlice (float* left, float* right, bool stereo, int length) noexcept;
+
+    // Runs the held samples, if any. Call it before anything reads or writes the main signal or a held
+    // band's filter states.
+    void flush() noexcept;
+
     int size() const noexcept { return count; }
+
+    BandFilterRun() = default;
+    BandFilterRun (const BandFilterRun&) = delete;
+    BandFilterRun& operator= (const BandFilterRun&) = delete;
 
     using Lanes = float __attribute__ ((vector_size (16)));
 
@@ -117,16 +132,66 @@ private:
         Lanes ic1eq[4], ic2eq[4], firstOrder;
     };
 
+    // Runs the k entries at `entries` over the samples and empties them.
+    void runEntries (int k, float* left, float* right, bool stereo, int length) noexcept;
+
+    // True when the gathered slice may join the held samples (see endSlice).
+    bool continuesHeld (const float* left, const float* right, bool stereo) const noexcept;
+
+    // One sample of one entry on its own, by its place: l and r are the sample's left and right values.
+    void stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept;
+
+    // Runs the k entries in stereo when none glides (runEntries has begun them; their states go back to
+    // the entries): pairs of stereo bands work on interleaved samples.
+    void runFixedStereo (int k, float* left, float* right, int length) noexcept;
+
     void begin (Entry& e, bool stereo) noexcept;
     void end (Entry& e) noexcept;
+    bool pairsWithNext (int e, int k) const noexcept;   // entries e and e + 1 (of k) may share a vector
     void pairUp (int k, int length) noexcept;
     void beginPair (Pair& p, PairCoefs& c, int length) noexcept;
     void endPair (const Pair& p) noexcept;
     void stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept;
 
-    Entry entries[maxBands];
+    // The entries being gathered, and those of the held samples: two stores that swap roles.
+    Entry entryStores[2][maxBands];
+    Entry* entries = entryStores[0];
+    Entry* heldEntries = entryStores[1];
     BandFilterSlice::Glide glides[maxBands];
     int count = 0;
+
+    int heldCount = 0, heldLength = 0;
+    float* heldLeft = nullptr;
+    float* heldRight = nullptr;
+    bool heldStereo = false;
+
+    // Two stereo entries on fixed constants, for runFixedStereo: lanes 0 and 1 hold the second band, one
+    // sample behind, lanes 2 and 3 the first.
+    struct FixedPair
+    {
+        Lanes ic1eq[4], ic2eq[4], firstOrder;
+        SvfStepLanes<Lanes> sections[4];
+        Lanes firstOrderG, outputGain, out;
+        int sectionCount = 0;
+        bool hasFirstOrder = false, firstOrderHighPass = false;
+
+        Lanes step (Lanes x) noexcept
+        {
+            for (int j = 0; j < sectionCount; ++j)
+                x = svfStepOf (sections[j], x, ic1eq[j], ic2eq[j]);
+            if (hasFirstOrder)
+                x = firstOrderStepOf (firstOrderG, firstOrderHighPass, x, firstOrder);
+            return x * outputGain;
+        }
+
+        // A step in which only one band has a sample: the lanes from `idle` on (0 or 2) keep their states;
+        // the result goes to out.
+        void stepOneBand (Lanes x, int idle) noexcept;
+    };
+
+    static constexpr int maxFixedLength = 1024;
+    FixedPair fixedPairs[maxBands / 2];
+    alignas (16) float interleaved[2 * maxFixedLength + 4] {};
 
     enum : int { single = -1, secondOfPair = -2 };
     int pairOfEntry[maxBands] {};   // the pair an entry leads, or single, or secondOfPair

@@ -27,6 +27,7 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
     const bool interpolate = st.designValid && st.designedType == slice.effectiveType && st.designedSlope == set.slope;
     if (! interpolate)
     {
+        bandFilterRun.flush();   // held samples of the band run on its states before they are cleared
         for (auto& channel : st.cascadeState)
             for (auto& section : channel)
                 section[0] = section[1] = 0.0f;

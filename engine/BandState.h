@@ -64,6 +64,16 @@ struct BandState
     {
         CachedResult logFreq, liveFreq, liveG, smoothing, attackRise, attackFall, punchSlow, punchWeight;
         CachedResult followers[3][2];   // level, fast and slow follower: attack and release coefficient
+
+        // The detector filter's per-sample constants and the type, prewarped frequency and Q they were
+        // worked out for.
+        struct DetectorFilter
+        {
+            bool valid = false;
+            int32_t type = 0;
+            float g = 0.0f, q = 0.0f;
+            SvfStepCoefs coefs {};
+        } detector;
     } cache;
 
     HarmonicChannelState generation[2];   // add-mode analysis and generation states, left and right

@@ -15,8 +15,13 @@ inline void follow (float& env, float e, float attack, float release) noexcept
 int DetectorLanes::add (const SvfSection& filter, const float (&state)[2], const float (&envelopes)[3],
                         const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
 {
+    return add (svfStepCoefs (filter), state, envelopes, attackCoefs, releaseCoefs);
+}
+
+int DetectorLanes::add (const SvfStepCoefs& c, const float (&state)[2], const float (&envelopes)[3],
+                        const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
+{
     const int l = count++;
-    const SvfStepCoefs c = svfStepCoefs (filter);
     a1[l] = c.a1;
     a2[l] = c.a2;
     a3[l] = c.a3;

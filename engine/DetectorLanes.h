@@ -16,6 +16,10 @@ struct DetectorLanes
     int add (const SvfSection& filter, const float (&state)[2], const float (&envelopes)[3],
              const float (&attack)[3], const float (&release)[3]) noexcept;
 
+    // The same with the filter's per-sample constants worked out already.
+    int add (const SvfStepCoefs& filter, const float (&state)[2], const float (&envelopes)[3],
+             const float (&attack)[3], const float (&release)[3]) noexcept;
+
     // Runs numSamples samples; input holds sample i of lane l at input[i * maxLanes + l].
     void run (const float* input, int numSamples) noexcept;
 

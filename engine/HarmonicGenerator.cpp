@@ -59,6 +59,23 @@ void HarmonicGenerator::reset() noexcept
     inPhase.clear();
     envelope.clear();
     std::fill (ramps.begin(), ramps.end(), 0.0f);
+    std::fill (std::begin (writtenUpTo), std::end (writtenUpTo), 0);
+    std::fill (std::begin (visited), std::end (visited), false);
+    std::fill (std::begin (zeroWeightsUpTo), std::end (zeroWeightsUpTo), enginePieceSize);
+}
+
+void HarmonicGenerator::writeSilence (int b, int from, int to) noexcept
+{
+    if (from >= to)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        std::fill (inPhase.getWritePointer (2 * b + ch) + from, inPhase.getWritePointer (2 * b + ch) + to, 0.0f);
+        std::fill (envelope.getWritePointer (2 * b + ch) + from, envelope.getWritePointer (2 * b + ch) + to, 1.0f);
+    }
+    float* ramp = ramps.data() + (size_t) (b * enginePieceSize);
+    std::fill (ramp + from, ramp + to, 0.0f);
 }
 
 void HarmonicGenerator::analyse (PieceContext& piece, const BandSlice& slice, const EngineSettings& settings,
@@ -71,24 +88,21 @@ void HarmonicGenerator::analyse (PieceContext& piece, const BandSlice& slice, co
     const float amount = harmonicAmountOf (set, st);
     st.harmonicAmount = amount;
 
+    // A slice that is not analysed generates silence, should the band be active elsewhere in the piece;
+    // that silence is written when the band is analysed later in the piece, or by generate.
+    visited[b] = true;
+    if (! settings.layerOn || ! (amount > 0.002f))
+        return;
+
+    writeSilence (b, writtenUpTo[b], start);
+    writtenUpTo[b] = start + m;
+    zeroWeightsUpTo[b] = 0;
+    piece.harmonicActive[b] = true;
+
     float* phaseOut[2] = { inPhase.getWritePointer (2 * b) + start, inPhase.getWritePointer (2 * b + 1) + start };
     float* envelopeOut[2] = { envelope.getWritePointer (2 * b) + start,
                               envelope.getWritePointer (2 * b + 1) + start };
     float* ramp = ramps.data() + (size_t) (b * enginePieceSize) + (size_t) start;
-
-    if (! settings.layerOn || ! (amount > 0.002f))
-    {
-        // A slice that is not analysed generates silence, should the band be active elsewhere in the piece.
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            std::fill (phaseOut[ch], phaseOut[ch] + m, 0.0f);
-            std::fill (envelopeOut[ch], envelopeOut[ch] + m, 1.0f);
-        }
-        std::fill (ramp, ramp + m, 0.0f);
-        return;
-    }
-
-    piece.harmonicActive[b] = true;
 
     // Weight ramp across the slice, continuing from the previous slice (or from the motion factor the
     // band had before this slice at the start of a piece).
@@ -142,12 +156,27 @@ void HarmonicGenerator::generate (const PieceContext& piece, const EngineSetting
         const BandSettings& set = settings.bands[b];
         BandState& st = bands[b];
 
+        const bool wasVisited = visited[b];
+        const int written = writtenUpTo[b];
+        visited[b] = false;
+        writtenUpTo[b] = 0;
+
         if (! piece.harmonicActive[b])
         {
+            // Every slice of the piece left silence: of the buffers only the weights can be read from outside.
+            if (wasVisited && zeroWeightsUpTo[b] < n)
+            {
+                float* ramp = ramps.data() + (size_t) (b * enginePieceSize);
+                std::fill (ramp + zeroWeightsUpTo[b], ramp + n, 0.0f);
+                zeroWeightsUpTo[b] = n;
+            }
+
             st.harmonicRmsState *= 0.9f;
             rmsMeters[b] = st.harmonicRmsState;
             continue;
         }
+
+        writeSilence (b, written, n);
 
         float* channels[2] = { inPhase.getWritePointer (2 * b), inPhase.getWritePointer (2 * b + 1) };
         const float* baseChannels[2] = { channels[0], channels[1] };

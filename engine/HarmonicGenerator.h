@@ -33,8 +33,19 @@ public:
     const std::vector<float>& getWeightRamps() const noexcept { return ramps; }
 
 private:
+    // Writes what a slice that is not analysed leaves, in-phase 0, envelope 1 and weight 0, to samples
+    // from .. to - 1 of band b's buffers.
+    void writeSilence (int b, int from, int to) noexcept;
+
     double sampleRate = 48000.0;
     juce::AudioBuffer<float> inPhase, envelope;   // two channels per band
     std::vector<float> ramps;
     float fundamentalGainTable[numSaturationCharacters][fundamentalGainColumns] {};
+
+    // A slice that is not analysed writes its silence only when something reads it: when the band is
+    // analysed later in the piece, or at its end. Per band: the samples of the current piece written so far,
+    // whether the band was handed to analyse in it, and how many leading weights are known to be 0.
+    int writtenUpTo[engineNumBands] {};
+    bool visited[engineNumBands] {};
+    int zeroWeightsUpTo[engineNumBands] {};
 };

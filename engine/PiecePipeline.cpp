@@ -85,8 +85,9 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
             harmonicGenerator.analyse (piece, slice, settings, st, dryCopy);
         }
 
-        runBandFilters (piece, start, length);
+        bandFilterRun.endSlice (piece.channels[0] + start, piece.channels[1] + start, piece.numChannels == 2, length);
     }
+    bandFilterRun.flush();
 
     harmonicGenerator.generate (piece, settings, bands, layerBus, readings.harmonicRms);
     pitchFollowGenerator.process (piece, settings, dryCopy, layerBus);

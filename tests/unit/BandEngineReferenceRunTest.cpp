@@ -187,6 +187,24 @@ std::vector<ReferenceCase> referenceCases()
                            }
                        }, {}, true });
 
+    // Overtone amounts that cross the analysis threshold in the middle of pieces: bands that fall silent
+    // after generating, and bands that start again part-way into a piece with older audio in their buffers.
+    cases.push_back ({ "harmonics_switching", true, false, 80, [] (EngineSettings& s) {
+                           bells (s, 3.0f, 1.0f);
+                           for (int b = 0; b < engineNumBands; b += 4)
+                               s.bands[b].kind = BandKind::saturation;
+                       },
+                       [] (EngineSettings& s, int block) {
+                           constexpr float amounts[3] = { 0.01f, 0.0f, 0.0025f };
+                           for (int b = 0; b < engineNumBands; ++b)
+                           {
+                               const int phase = ((block + b) / 6) % 3;
+                               s.bands[b].harm = amounts[phase];
+                               if (s.bands[b].kind == BandKind::saturation)
+                                   s.bands[b].gain = amounts[phase] * 24.0f;
+                           }
+                       }, true });
+
     return cases;
 }
 

@@ -271,3 +271,73 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
         }
     }
 }
+
+TEST (BandFilterRun, HeldSlicesGiveWhatEverySliceRunOnItsOwnGives)
+{
+    // Slices on fixed constants are held back and joined while the next slices repeat them; a slice on
+    // other constants, a gliding slice, a slice run at once and the end must each run what is held first.
+    struct Slice
+    {
+        int length;
+        bool changed;      // band 1 takes its second design (fixed)
+        bool glide;        // band 2 glides
+        bool atOnce;       // run at once instead of ending the slice
+    };
+    const Slice slices[] = { { 16, false, false, false }, { 16, false, false, false }, { 5, false, false, false },
+                             { 16, true, false, false },  { 1, true, false, false },   { 16, true, true, false },
+                             { 16, true, false, false },  { 9, true, false, true },    { 16, true, false, false },
+                             { 3, false, false, false } };
+    const int places[] = { BandPlace::stereo, BandPlace::stereo, BandPlace::stereo, BandPlace::mid, BandPlace::stereo };
+    const BandFilterDesign first = designOf (T::bell, 0, 700.0f, 5.0f, 1.5f);
+    const BandFilterDesign second = designOf (T::bell, 0, 1100.0f, -3.0f, 0.8f);
+    const BandFilterDesign cut = designOf (T::lowCut, 3, 90.0f, 0.0f, 0.7f);
+
+    int total = 0;
+    for (const auto& s : slices)
+        total += s.length;
+
+    std::vector<float> left ((size_t) total), right ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        left[(size_t) i] = signal (3, i);
+        right[(size_t) i] = signal (4, i);
+    }
+    auto refLeft = left, refRight = right;
+
+    constexpr int numBands = (int) std::size (places);
+    float states[numBands][2][4][2] {}, refStates[numBands][2][4][2] {};
+    float firsts[numBands][2] {}, refFirsts[numBands][2] {};
+
+    BandFilterRun held, reference;
+    int pos = 0;
+    for (const auto& s : slices)
+    {
+        for (auto* run : { &held, &reference })
+        {
+            auto& st = run == &held ? states : refStates;
+            auto& fo = run == &held ? firsts : refFirsts;
+            for (int b = 0; b < numBands; ++b)
+            {
+                const BandFilterDesign& to = b == 1 && s.changed ? second : (b == 4 ? cut : first);
+                const BandFilterDesign& from = b == 2 && s.glide ? second : to;
+                run->add (places[b], st[b], fo[b], from, to, true, s.length);
+            }
+        }
+
+        reference.run (refLeft.data() + pos, refRight.data() + pos, true, s.length);
+        if (s.atOnce)
+            held.run (left.data() + pos, right.data() + pos, true, s.length);
+        else
+            held.endSlice (left.data() + pos, right.data() + pos, true, s.length);
+        pos += s.length;
+    }
+    held.flush();
+
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_TRUE (sameBits (left[(size_t) i], refLeft[(size_t) i])) << "left sample " << i;
+        ASSERT_TRUE (sameBits (right[(size_t) i], refRight[(size_t) i])) << "right sample " << i;
+    }
+    EXPECT_EQ (std::memcmp (states, refStates, sizeof (states)), 0);
+    EXPECT_EQ (std::memcmp (firsts, refFirsts, sizeof (firsts)), 0);
+}
