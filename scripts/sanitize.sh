@@ -49,6 +49,8 @@ fi
 
 if [[ "$which" == all || "$which" == tsan ]]; then
     build build/tsan "-fsanitize=thread -fno-omit-frame-pointer" -DQUORVANE_HOSTED_TESTS_ONLY=ON
-    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" \
+    # Painting runs many times slower under ThreadSanitizer: the editor test opens the editor once small and
+    # once large.
+    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" QUORVANE_EDITOR_ROUNDS=2 \
         xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
 fi
