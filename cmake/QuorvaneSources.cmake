@@ -62,6 +62,28 @@ function(quorvane_strict_sources target)
         PROPERTIES COMPILE_OPTIONS "-Werror;-isystem;${QUORVANE_JUCE_MODULE_PATH}")
 endfunction()
 
+# JUCE's module sources, wherever a target compiles them (the code library, the bundle's wrapper): they take
+# no precompiled header and may take options of their own. The sanitizer builds use that to leave
+# UndefinedBehaviorSanitizer out of JUCE's modules (it checks our code; JUCE's findings are not ours to mend,
+# and it doubles the time JUCE's largest modules take to compile).
+file(GLOB QUORVANE_JUCE_MODULE_SOURCES ${QUORVANE_JUCE_MODULE_PATH}/*/*.cpp)
+set(QUORVANE_JUCE_SOURCE_OPTIONS "" CACHE STRING "Extra compile options for JUCE's module sources only")
+function(quorvane_juce_module_sources target)
+    set_source_files_properties(${QUORVANE_JUCE_MODULE_SOURCES} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${QUORVANE_JUCE_SOURCE_OPTIONS}")
+endfunction()
+
+# JUCE's headers (and any more given), parsed once per target into a precompiled header instead of once per
+# file: most of the time a file of ours takes to compile is spent in them. They are system headers here, as
+# in quorvane_strict_sources, so that the header is built with the view our own files have of them.
+function(quorvane_precompile_juce target)
+    target_compile_options(${target} PRIVATE -isystem ${QUORVANE_JUCE_MODULE_PATH})
+    target_precompile_headers(${target} PRIVATE
+        <juce_audio_processors/juce_audio_processors.h>
+        <juce_dsp/juce_dsp.h>
+        ${ARGN})
+endfunction()
+
 # A static library of the plug-in's code (QUORVANE_SOURCES plus any extra sources given) together with the
 # JUCE modules it uses, compiled once and linked by the plug-in, the tests and the benchmarks. The modules
 # are linked privately so that their sources are compiled here only; their include folders and definitions
@@ -69,6 +91,8 @@ endfunction()
 function(quorvane_add_code_library target)
     add_library(${target} STATIC ${QUORVANE_SOURCES} ${ARGN})
     quorvane_configure_target(${target})
+    quorvane_juce_module_sources(${target})
+    quorvane_precompile_juce(${target})
     target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     # Linked into the bundle: nothing of it may leave the bundle's exported symbols.

@@ -1,6 +1,7 @@
 // Opens the built bundle's editor through JUCE's VST3 hosting in a real window while audio runs, as a
 // host does: open, resize, change parameters from the host side, close, and again several times.
 // Needs a display (scripts/test.sh runs the tests under Xvfb).
+#include "support/StressRounds.h"
 #include "support/TestProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,7 +79,9 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
 
     {
         AudioStreamer audio (*instance);
-        for (int round = 0; round < 4; ++round)
+        // Even rounds open the editor small, odd rounds large.
+        const int rounds = roundsFromEnvironment ("QUORVANE_EDITOR_ROUNDS", 4);
+        for (int round = 0; round < rounds; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr) << "round " << round;

@@ -3,25 +3,18 @@
 // timers and updates (no editor), then the instance is released. Run under the sanitizers (scripts/sanitize.sh)
 // this finds threads meeting on the state tree, its listeners or the undo history.
 #include "support/HostedBundle.h"
+#include "support/StressRounds.h"
 #include "support/TestProcessor.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <thread>
 
 using namespace testing_support;
 
 namespace
 {
-int roundsFromEnvironment (int fallback)
-{
-    if (const char* text = std::getenv ("QUORVANE_STRESS_ROUNDS"))
-        return juce::jmax (1, juce::String (text).getIntValue());
-    return fallback;
-}
-
 // Processes noise blocks on its own thread until stopped; counts the blocks and any non-finite output.
 struct AudioThread
 {
@@ -71,7 +64,7 @@ struct AudioThread
 
 TEST (HostedThreads, HostThreadStateAndProgramCallsWhileAudioRunsThenRelease)
 {
-    const int rounds = roundsFromEnvironment (100); // scripts/sanitize.sh sets more
+    const int rounds = roundsFromEnvironment ("QUORVANE_STRESS_ROUNDS", 100);
     juce::Random random (2026);
 
     for (int round = 0; round < rounds; ++round)
