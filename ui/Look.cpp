@@ -25,12 +25,12 @@ juce::Point<float> polar (float cx, float cy, float a, float d)
     return { cx + d * std::sin (a), cy - d * std::cos (a) };
 }
 
-void strokeArc (juce::Graphics& g, float cx, float cy, float r, float from, float to, float thickness)
+void strokeArc (juce::Graphics& g, StrokeOutlines& outlines, float cx, float cy, float r, float from, float to,
+                float thickness)
 {
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true);
-    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                             juce::PathStrokeType::rounded));
+    const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.fillPath (outlines.get (g, { cx, cy, r, from, to, thickness }, stroke,
+                              [&] (juce::Path& arc) { arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true); }));
 }
 
 void fillCircle (juce::Graphics& g, float cx, float cy, float r)
@@ -150,9 +150,9 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 
     // 2. track
     g.setColour (c (0xff07090d));
-    strokeArc (g, cx, cy, ar, startAngle, endAngle, tw + 2.0f);
+    strokeArc (g, arcOutlines, cx, cy, ar, startAngle, endAngle, tw + 2.0f);
     g.setColour (c (0xff1b222d));
-    strokeArc (g, cx, cy, ar, startAngle, endAngle, tw);
+    strokeArc (g, arcOutlines, cx, cy, ar, startAngle, endAngle, tw);
 
     // 3. value arc
     const float v = startAngle + position * (endAngle - startAngle);
@@ -163,13 +163,13 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     {
         const float from = juce::jmin (v, arcBegin), to = juce::jmax (v, arcBegin);
         g.setColour (arcColour.withAlpha (hovered ? 0.3f : 0.18f));
-        strokeArc (g, cx, cy, ar, from, to, 2.4f * tw);
+        strokeArc (g, arcOutlines, cx, cy, ar, from, to, 2.4f * tw);
 
         const auto beginPoint = polar (cx, cy, arcBegin, ar);
         const auto valuePoint = polar (cx, cy, v, ar);
         g.setGradientFill (juce::ColourGradient (arcColour.darker (0.35f), beginPoint,
                                                  arcColour.brighter (0.25f), valuePoint, false));
-        strokeArc (g, cx, cy, ar, from, to, tw);
+        strokeArc (g, arcOutlines, cx, cy, ar, from, to, tw);
     }
 
     // 4. face

@@ -147,6 +147,45 @@ TEST (Look, KnobValueArcFollowsAccentValueAndEnablement)
     knob.setLookAndFeel (nullptr);
 }
 
+TEST (Look, KnobTurnedDrawsAsAFreshKnob)
+{
+    // The look keeps the outlines of the knobs' arcs between paints: a knob turned, resized or drawn beside
+    // others must look exactly as one drawn by a new look.
+    const auto draw = [] (ui::Look& look, double value, int width)
+    {
+        ui::Knob knob ("TEST", false, juce::Colour (0xffff2020));
+        knob.setLookAndFeel (&look);
+        knob.setSize (width, 95);
+        knob.slider.setRange (0.0, 1.0);
+        knob.slider.setValue (value, juce::dontSendNotification);
+        auto image = render (knob);
+        knob.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return a.getBounds() == b.getBounds();
+    };
+
+    ui::Look kept;
+    const struct
+    {
+        double value;
+        int width;
+    } steps[] = { { 0.2, 80 }, { 0.7, 80 }, { 0.2, 80 }, { 0.7, 64 }, { 1.0, 64 } };
+    for (const auto& step : steps)
+    {
+        ui::Look fresh;
+        EXPECT_TRUE (same (draw (kept, step.value, step.width), draw (fresh, step.value, step.width)))
+            << step.value << " at " << step.width;
+    }
+    EXPECT_FALSE (same (draw (kept, 0.2, 80), draw (kept, 0.7, 80))) << "the value shows";
+}
+
 TEST (Look, BipolarKnobAtItsCentreDrawsNoValueArc)
 {
     ui::Look look;
