@@ -33,6 +33,14 @@ void strokeArc (juce::Graphics& g, StrokeOutlines& outlines, float cx, float cy,
                               [&] (juce::Path& arc) { arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true); }));
 }
 
+// Graphics::drawRoundedRectangle with its outline kept between paints.
+void drawRoundedOutline (juce::Graphics& g, StrokeOutlines& outlines, juce::Rectangle<float> r, float corner,
+                         float thickness)
+{
+    g.fillPath (outlines.get (g, { r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, thickness },
+                              juce::PathStrokeType (thickness), [&] (juce::Path& p) { p.addRoundedRectangle (r, corner); }));
+}
+
 void fillCircle (juce::Graphics& g, float cx, float cy, float r)
 {
     g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
@@ -222,14 +230,14 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
                                                      accent.withAlpha (0.12f), 0.0f, r.getBottom(), false));
             g.fillRoundedRectangle (r, corner);
             g.setColour (accent.withAlpha (0.85f));
-            g.drawRoundedRectangle (r, corner, 1.2f);
+            drawRoundedOutline (g, buttonOutlines, r, corner, 1.2f);
         }
         else
         {
             g.setColour (c (field).withAlpha (highlighted ? 1.0f : 0.7f));
             g.fillRoundedRectangle (r, corner);
             g.setColour (highlighted ? accent.withAlpha (0.45f) : c (hairline));
-            g.drawRoundedRectangle (r, corner, 1.0f);
+            drawRoundedOutline (g, buttonOutlines, r, corner, 1.0f);
         }
 
         const float dotX = r.getX() + 12.0f + 3.5f, dotY = r.getCentreY();
@@ -265,7 +273,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     g.setColour (fill);
     g.fillRoundedRectangle (r, corner);
     g.setColour (outline);
-    g.drawRoundedRectangle (r, corner, 1.0f);
+    drawRoundedOutline (g, buttonOutlines, r, corner, 1.0f);
 }
 
 void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)

@@ -44,7 +44,8 @@ public:
 
 private:
     juce::Typeface::Ptr michroma;
-    StrokeOutlines arcOutlines; // the knobs' arcs
+    StrokeOutlines arcOutlines { 96 };       // the knobs' arcs
+    StrokeOutlines buttonOutlines { 96 };    // the buttons' rounded outlines
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Look)
 };

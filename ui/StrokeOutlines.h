@@ -4,15 +4,19 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace ui
 {
 // Outlines of strokes drawn again and again with the same geometry (the arcs of a knob that is not being
 // turned). An outline is built exactly as juce::Graphics::strokePath builds it, at the context's physical
-// scale, so filling it paints the same pixels; only the building is spared. A small table replaced in turn.
+// scale, so filling it paints the same pixels; only the building is spared. A table of `capacity` outlines,
+// replaced in turn.
 class StrokeOutlines
 {
 public:
+    explicit StrokeOutlines (size_t capacity) : entries (capacity) {}
+
     using Key = std::array<float, 8>; // what the source path and the stroke depend on
 
     // The outline for `key`; `makePath` builds the source path when the outline is not held.
@@ -44,7 +48,7 @@ private:
         juce::Path outline;
         bool used = false;
     };
-    std::array<Entry, 96> entries;
+    std::vector<Entry> entries;
     size_t next = 0;
 };
 } // namespace ui

@@ -186,6 +186,45 @@ TEST (Look, KnobTurnedDrawsAsAFreshKnob)
     EXPECT_FALSE (same (draw (kept, 0.2, 80), draw (kept, 0.7, 80))) << "the value shows";
 }
 
+TEST (Look, ButtonResizedDrawsAsAFreshButton)
+{
+    // The look keeps the buttons' rounded outlines between paints: a button resized or toggled must look
+    // exactly as one drawn by a new look.
+    const auto draw = [] (ui::Look& look, int width, int height, bool on)
+    {
+        juce::TextButton button ("SAVE");
+        button.setLookAndFeel (&look);
+        button.setSize (width, height);
+        button.setToggleState (on, juce::dontSendNotification);
+        auto image = render (button);
+        button.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    ui::Look kept;
+    const struct
+    {
+        int width, height;
+        bool on;
+    } steps[] = { { 100, 24, false }, { 60, 24, false }, { 60, 30, true }, { 100, 24, true } };
+    for (const auto& step : steps)
+    {
+        ui::Look fresh;
+        EXPECT_TRUE (same (draw (kept, step.width, step.height, step.on), draw (fresh, step.width, step.height, step.on)))
+            << step.width << " x " << step.height;
+    }
+}
+
 TEST (Look, BipolarKnobAtItsCentreDrawsNoValueArc)
 {
     ui::Look look;
