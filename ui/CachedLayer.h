@@ -34,13 +34,22 @@ public:
         if (! cached)
         {
             render (bounds);
-            juce::Graphics layer (image);
-            layer.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()));
-            draw (layer);
+            {
+                juce::Graphics layer (image);
+                layer.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()));
+                draw (layer);
+            }
+            findContent (bounds.getPosition());
             cached = true;
         }
-        // An image is drawn at the opacity of the current colour: the layer's own alpha is all it needs.
+        if (content.isEmpty())
+            return;
+
+        // An image is drawn at the opacity of the current colour: the layer's own alpha is all it needs. Only
+        // the tiles that hold something are copied; a clear pixel would leave the frame as it was anyway.
         juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (content))
+            return;
         g.setOpacity (1.0f);
         g.drawImage (image, bounds.toFloat());
     }
@@ -58,9 +67,11 @@ public:
 private:
     bool holdsStill (juce::Rectangle<int> bounds, float scale);
     void render (juce::Rectangle<int> bounds);
+    void findContent (juce::Point<int> origin);
 
     std::vector<float> key, next;
     juce::Image image;
+    juce::RectangleList<int> content; // the tiles of the image that are not clear, in the caller's coordinates
     juce::Rectangle<int> imageBounds;
     float imageScale = 0.0f;
     bool cached = false;

@@ -25,12 +25,20 @@ juce::Point<float> polar (float cx, float cy, float a, float d)
     return { cx + d * std::sin (a), cy - d * std::cos (a) };
 }
 
-void strokeArc (juce::Graphics& g, float cx, float cy, float r, float from, float to, float thickness)
+void strokeArc (juce::Graphics& g, StrokeOutlines& outlines, float cx, float cy, float r, float from, float to,
+                float thickness)
 {
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true);
-    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                             juce::PathStrokeType::rounded));
+    const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.fillPath (outlines.get (g, { cx, cy, r, from, to, thickness }, stroke,
+                              [&] (juce::Path& arc) { arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true); }));
+}
+
+// Graphics::drawRoundedRectangle with its outline kept between paints.
+void drawRoundedOutline (juce::Graphics& g, StrokeOutlines& outlines, juce::Rectangle<float> r, float corner,
+                         float thickness)
+{
+    g.fillPath (outlines.get (g, { r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, thickness },
+                              juce::PathStrokeType (thickness), [&] (juce::Path& p) { p.addRoundedRectangle (r, corner); }));
 }
 
 void fillCircle (juce::Graphics& g, float cx, float cy, float r)
@@ -150,9 +158,9 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 
     // 2. track
     g.setColour (c (0xff07090d));
-    strokeArc (g, cx, cy, ar, startAngle, endAngle, tw + 2.0f);
+    strokeArc (g, arcOutlines, cx, cy, ar, startAngle, endAngle, tw + 2.0f);
     g.setColour (c (0xff1b222d));
-    strokeArc (g, cx, cy, ar, startAngle, endAngle, tw);
+    strokeArc (g, arcOutlines, cx, cy, ar, startAngle, endAngle, tw);
 
     // 3. value arc
     const float v = startAngle + position * (endAngle - startAngle);
@@ -163,13 +171,13 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     {
         const float from = juce::jmin (v, arcBegin), to = juce::jmax (v, arcBegin);
         g.setColour (arcColour.withAlpha (hovered ? 0.3f : 0.18f));
-        strokeArc (g, cx, cy, ar, from, to, 2.4f * tw);
+        strokeArc (g, arcOutlines, cx, cy, ar, from, to, 2.4f * tw);
 
         const auto beginPoint = polar (cx, cy, arcBegin, ar);
         const auto valuePoint = polar (cx, cy, v, ar);
         g.setGradientFill (juce::ColourGradient (arcColour.darker (0.35f), beginPoint,
                                                  arcColour.brighter (0.25f), valuePoint, false));
-        strokeArc (g, cx, cy, ar, from, to, tw);
+        strokeArc (g, arcOutlines, cx, cy, ar, from, to, tw);
     }
 
     // 4. face
@@ -222,14 +230,14 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
                                                      accent.withAlpha (0.12f), 0.0f, r.getBottom(), false));
             g.fillRoundedRectangle (r, corner);
             g.setColour (accent.withAlpha (0.85f));
-            g.drawRoundedRectangle (r, corner, 1.2f);
+            drawRoundedOutline (g, buttonOutlines, r, corner, 1.2f);
         }
         else
         {
             g.setColour (c (field).withAlpha (highlighted ? 1.0f : 0.7f));
             g.fillRoundedRectangle (r, corner);
             g.setColour (highlighted ? accent.withAlpha (0.45f) : c (hairline));
-            g.drawRoundedRectangle (r, corner, 1.0f);
+            drawRoundedOutline (g, buttonOutlines, r, corner, 1.0f);
         }
 
         const float dotX = r.getX() + 12.0f + 3.5f, dotY = r.getCentreY();
@@ -265,7 +273,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
     g.setColour (fill);
     g.fillRoundedRectangle (r, corner);
     g.setColour (outline);
-    g.drawRoundedRectangle (r, corner, 1.0f);
+    drawRoundedOutline (g, buttonOutlines, r, corner, 1.0f);
 }
 
 void Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)

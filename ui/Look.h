@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StrokeOutlines.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui
@@ -42,6 +44,8 @@ public:
 
 private:
     juce::Typeface::Ptr michroma;
+    StrokeOutlines arcOutlines { 96 };       // the knobs' arcs
+    StrokeOutlines buttonOutlines { 96 };    // the buttons' rounded outlines
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Look)
 };

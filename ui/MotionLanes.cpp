@@ -4,20 +4,22 @@
 #include "processor/QuorvaneProcessor.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
+#include "ui/ParameterCache.h"
+#include "ui/ValueTexts.h"
 
 namespace ui
 {
 juce::Array<int> MotionLanes::laneBands() const
 {
     juce::Array<int> moving, still;
-    if (processor == nullptr)
+    if (processor == nullptr || params == nullptr)
         return moving;
 
     for (int band = 0; band < numBands; ++band)
     {
-        if (processor->rawParameterValue (bandParamId (band, "on")) <= 0.5f)
+        if (params->band (band, bpOn) <= 0.5f)
             continue;
-        (processor->rawParameterValue (bandParamId (band, "mot")) > 0.001f ? moving : still).add (band);
+        (params->band (band, bpMot) > 0.001f ? moving : still).add (band);
     }
 
     moving.addArray (still);
@@ -72,8 +74,8 @@ void MotionLanes::paint (juce::Graphics& g)
     for (int i = 0; i < bands.size(); ++i)
     {
         const int band = bands[i];
-        const auto colour = kindColour ((int) processor->rawParameterValue (bandParamId (band, "kind")));
-        const bool moving = processor->rawParameterValue (bandParamId (band, "mot")) > 0.001f;
+        const auto colour = kindColour (params->bandInt (band, bpKind));
+        const bool moving = params->band (band, bpMot) > 0.001f;
         const auto lane = laneBounds (i, area.getX(), area.getY(), area.getWidth());
 
         if (band == highlightBand)
@@ -94,7 +96,7 @@ void MotionLanes::paint (juce::Graphics& g)
 
         g.setColour (juce::Colour (moving ? palette::cream : palette::mutedGrey));
         g.setFont (numberFont);
-        g.drawText (juce::String (band + 1), juce::Rectangle<float> (lane.getX() + 16.0f, lane.getY(), 18.0f, 19.0f),
+        g.drawText (bandNumberText (band), juce::Rectangle<float> (lane.getX() + 16.0f, lane.getY(), 18.0f, 19.0f),
                     juce::Justification::centredLeft, true);
 
         const float pitch = juce::jmax (juce::jmax (lane.getWidth() - 36.0f, 0.0f) - 4.0f, 0.0f) / 16.0f;

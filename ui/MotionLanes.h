@@ -8,13 +8,16 @@ class QuorvaneProcessor;
 
 namespace ui
 {
+class ParameterCache;
+
 // The MOTION tab's bottom-panel group: one small lane per band that is on (moving bands first), with
 // the band's number, its 16 step values as bars and the playhead; a click on a lane selects its band.
 class MotionLanes : public juce::Component
 {
 public:
-    MotionLanes (int highlightedBand, std::function<void (int)> selectCallback, QuorvaneProcessor* owner)
-        : highlightBand (highlightedBand), onSelect (std::move (selectCallback)), processor (owner)
+    MotionLanes (int highlightedBand, std::function<void (int)> selectCallback, QuorvaneProcessor* owner,
+                 const ParameterCache* parameters)
+        : highlightBand (highlightedBand), onSelect (std::move (selectCallback)), processor (owner), params (parameters)
     {
     }
 
@@ -33,6 +36,7 @@ public:
     int highlightBand = -1;
     std::function<void (int)> onSelect;
     QuorvaneProcessor* processor = nullptr;
+    const ParameterCache* params = nullptr; // the band parameters, looked up once by the owner
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionLanes)

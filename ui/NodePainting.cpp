@@ -4,6 +4,7 @@
 #include "processor/QuorvaneProcessor.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
+#include "ui/ValueTexts.h"
 
 namespace ui
 {
@@ -13,18 +14,6 @@ using juce::Colour;
 
 const Colour cream (palette::cream);
 constexpr uint32_t bypassRed = 0xffd9674e, motionGreen = 0xff93dc6c;
-
-const juce::String& bandNumber (int band)
-{
-    static const auto numbers = []
-    {
-        std::vector<juce::String> all;
-        for (int b = 1; b <= numBands; ++b)
-            all.push_back (juce::String (b));
-        return all;
-    }();
-    return numbers[(size_t) juce::jlimit (0, numBands - 1, band)];
-}
 
 bool isRegionlessEqType (int type)
 {
@@ -209,7 +198,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
 
     g.setColour (selected ? Colour (0xff12100a) : cream);
     g.setFont (numberFont);
-    g.drawText (bandNumber (band), circle, juce::Justification::centred, false);
+    g.drawText (bandNumberText (band), circle, juce::Justification::centred, false);
 
     if (bypassed)
     {

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/QuorvaneProcessor.h"
+#include "ui/ParameterCache.h"
 #include "ui/ValueTexts.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ juce::String autoGainText (QuorvaneProcessor& processor)
     return "auto " + formatDb (processor.getEngine().meters.autoGainDb.load());
 }
 
-juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, int tab)
+juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, const ParameterCache& params, int tab)
 {
     juce::Array<BandEntry> entries;
     if (tab < transientTab || tab > reverbTab)
@@ -72,8 +73,7 @@ juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, int tab)
     const auto& meters = processor.getEngine().meters;
     for (int band = 0; band < numBands && entries.size() < maxListedBands; ++band)
     {
-        if (processor.rawParameterValue (bandParamId (band, "on")) < 0.5f
-            || (int) processor.rawParameterValue (bandParamId (band, "kind")) != tab)
+        if (! params.bandOn (band) || params.bandInt (band, bpKind) != tab)
             continue;
 
         float level = 0.0f;
@@ -82,7 +82,7 @@ juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, int tab)
         else if (tab == saturationTab)
             level = juce::jlimit (0.0f, 1.0f, (decibels (meters.harmonicRms[band].load()) + 66.0f) / 54.0f);
         else
-            level = juce::jlimit (0.0f, 1.0f, (processor.rawParameterValue (bandParamId (band, "gain")) + 30.0f) / 39.0f)
+            level = juce::jlimit (0.0f, 1.0f, (params.band (band, bpGain) + 30.0f) / 39.0f)
                     * meters.motionFactor[band].load();
         entries.add ({ band, level });
     }

@@ -4,6 +4,11 @@
 
 class QuorvaneProcessor;
 
+namespace ui
+{
+class ParameterCache;
+}
+
 // What the left and right bottom panels show, read from the processor: the painter draws these, and the
 // tests check them without reading pixels.
 namespace ui::panel
@@ -43,7 +48,7 @@ struct BandEntry
 constexpr int maxListedBands = 8;
 
 // The bands of the tab's kind that are on, lowest numbers first, at most eight, with their levels.
-juce::Array<BandEntry> bandList (QuorvaneProcessor&, int tab);
+juce::Array<BandEntry> bandList (QuorvaneProcessor&, const ParameterCache&, int tab);
 
 // The hint shown when the tab's list is empty (tabs 2 to 6), else "".
 juce::String emptyListHint (int tab);

@@ -57,7 +57,7 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
     : processor (owner),
       view (owner, look),
       pitchBars (owner, { "pfH2", "pfH3", "pfH4", "pfH5", "pfH6" }, { "2", "3", "4", "5", "6" }),
-      motionLanes (-1, nullptr, &owner),
+      motionLanes (-1, nullptr, &owner, &view.params),
       vblank (this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
 {
     auto& tree = processor.getValueTreeState();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Bars.h"
+#include "ui/CachedText.h"
 #include "ui/FavouriteStar.h"
 #include "ui/FavouritesStore.h"
 #include "ui/Knob.h"
@@ -204,6 +205,9 @@ public:
     double toastSecondsLeft = 0.0;
     double lastVBlankTime = 0.0;
     double frameAccumulator = 0.0, slowAccumulator = 0.0, referenceAccumulator = 0.0;
+
+    // The band list's labels ("3  1.25 kHz"), rebuilt only when a band's frequency changes.
+    CachedText bandListLabels[numBands];
 
     // Cached for the refresh loop: no identifier lookups per frame.
     const juce::Identifier fpsProperty { "fps" };

@@ -14,8 +14,8 @@ constexpr int harmonicsTab = 1, saturationTab = 3, resonanceTab = 7, motionTab =
 
 // The list of bands on the TRANSIENT to REVERB tabs: up to eight cards in four columns of two, each with
 // the band's number, frequency and level bar; a hint when no band of the tab's kind is on.
-void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, int tab, juce::Rectangle<int> leftPanel,
-                    juce::Colour tabColour)
+void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const ParameterCache& params, CachedText* labels,
+                    int tab, juce::Rectangle<int> leftPanel, juce::Colour tabColour)
 {
     const bool saturation = tab == saturationTab;
     const float x0 = (float) leftPanel.getX() + (saturation ? 324.0f : 14.0f);
@@ -23,7 +23,7 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, int tab, ju
     const float usable = (float) juce::jmax (0, leftPanel.getWidth() - (saturation ? 338 : 28));
     const float column = usable / 4.0f;
 
-    const auto entries = panel::bandList (processor, tab);
+    const auto entries = panel::bandList (processor, params, tab);
     const auto labelFont = plainFont (juce::Font::bold, 11.0f);
     for (int n = 0; n < entries.size(); ++n)
     {
@@ -37,9 +37,9 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, int tab, ju
 
         g.setColour (juce::Colour (palette::cream));
         g.setFont (labelFont);
-        g.drawText (juce::String (band + 1) + "  "
-                        + formatFrequency (processor.rawParameterValue (bandParamId (band, "freq"))),
-                    juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
+        const auto& label = labels[band].get (params.band (band, bpFreq), [band] (float hz)
+                                              { return bandNumberText (band) + "  " + formatFrequency (hz); });
+        g.drawText (label, juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
                     juce::Justification::centredLeft, true);
 
         const juce::Rectangle<float> track (x + 7.0f, y + 21.0f, juce::jmax (0.0f, column - 26.0f), 5.0f);
@@ -134,7 +134,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
         {
             g.drawText (panel::layerLevelText (meters.layerRms.load()),
                         juce::Rectangle<float> (left.getX() + 238.0f, left.getY() + 9.0f, 90.0f, 22.0f), leftAligned, true);
-            const auto pitch = panel::pitchLine (processor.rawParameterValue ("pfOn") > 0.5f, meters.pitchHz.load(),
+            const auto pitch = panel::pitchLine (view.params.global (gpPfOn) > 0.5f, meters.pitchHz.load(),
                                                  meters.pitchConfidence.load());
             g.setColour (pitch.cream ? cream : grey);
             const auto pill = followPitchPill.getBounds();
@@ -144,7 +144,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
         case resonanceTab:
         {
             const auto pill = resoListenPill.getBounds();
-            g.drawText (panel::resonanceText (processor.rawParameterValue ("resoOn") > 0.5f, meters.resoActivity.load()),
+            g.drawText (panel::resonanceText (view.params.global (gpResoOn) > 0.5f, meters.resoActivity.load()),
                         juce::Rectangle<int> (pill.getRight() + 14, pill.getY(), 160, 22), leftAligned, true);
             break;
         }
@@ -153,7 +153,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
                         juce::Rectangle<float> (left.getX() + 120.0f, left.getY() + 9.0f, 560.0f, 22.0f), leftAligned, true);
             break;
         default:
-            paintBandList (g, processor, currentTab, leftPanel, tabColour);
+            paintBandList (g, processor, view.params, bandListLabels, currentTab, leftPanel, tabColour);
             if (currentTab == saturationTab)
             {
                 const auto pill = satSoloPill.getBounds();

@@ -1,9 +1,24 @@
 #include "ui/ValueTexts.h"
 
+#include "processor/ParameterLayout.h"
+
 #include <cmath>
+#include <vector>
 
 namespace ui
 {
+const juce::String& bandNumberText (int band)
+{
+    static const auto numbers = []
+    {
+        std::vector<juce::String> all;
+        for (int b = 1; b <= numBands; ++b)
+            all.push_back (juce::String (b));
+        return all;
+    }();
+    return numbers[(size_t) juce::jlimit (0, numBands - 1, band)];
+}
+
 int roundedInt (double value) noexcept
 {
     if (! std::isfinite (value))

@@ -7,6 +7,10 @@
 // the display all word a value the same way.
 namespace ui
 {
+// A band's number as shown on its node, lane and list entry: "1" to "24" for bands 0 to 23 (held at the ends),
+// built once.
+const juce::String& bandNumberText (int band);
+
 // "+" above 0.05, one decimal, " dB": 0.04 gives "0.0 dB", 0.06 "+0.1 dB", -3.2 "-3.2 dB".
 juce::String formatDb (float db);
 

@@ -23,7 +23,7 @@ struct BottomPanels : MotionFixture
     std::vector<int> listedBands (int tab)
     {
         std::vector<int> bands;
-        for (const auto& entry : panel::bandList (h.processor, tab))
+        for (const auto& entry : panel::bandList (h.processor, h.root().view.params, tab))
             bands.push_back (entry.band);
         return bands;
     }
@@ -69,6 +69,34 @@ TEST_F (BottomPanels, BandListsShowTheLowestEightBandsOfTheTabsKindThatAreOn)
     EXPECT_GT (inkIn (image, { 44, 618, 160, 18 }, cream, 0.25f), 20) << "label of band 1";
 }
 
+TEST_F (BottomPanels, ListLabelsFollowTheBandsFrequency)
+{
+    // The labels are kept between paints: after a change of frequency the list must read as in a new editor.
+    band (0, 5, 1000.0f);
+    band (3, 5, 80.0f);
+    h.root().selectTab (5);
+    const juce::Rectangle<int> labels { 26, 618, 228, 18 + 38 };
+    const auto before = snapshot().getClippedImage (labels).createCopy();
+
+    set (3, "freq", 2500.0f);
+    const auto after = snapshot().getClippedImage (labels).createCopy();
+
+    h.editor.reset (static_cast<QuorvaneEditor*> (h.processor.createEditor()));
+    h.root().selectTab (5);
+    const auto fresh = snapshot().getClippedImage (labels).createCopy();
+
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+        return count;
+    };
+    EXPECT_GT (differing (before, after), 20) << "the second label changed";
+    EXPECT_EQ (differing (after, fresh), 0);
+}
+
 TEST_F (BottomPanels, LevelsFollowTheKindsReadouts)
 {
     band (0, 4, 200.0f, -40.0f); // Width
@@ -83,13 +111,13 @@ TEST_F (BottomPanels, LevelsFollowTheKindsReadouts)
     h.processor.setParameterPlain ("motSmooth", 0.0f);
     playAt (0.05, 512);
 
-    const auto entries = panel::bandList (h.processor, 4);
+    const auto entries = panel::bandList (h.processor, h.root().view.params, 4);
     ASSERT_EQ (entries.size(), 3);
     EXPECT_EQ (entries[0].level, 0.0f) << "-40 dB reads empty";
     EXPECT_NEAR (entries[1].level, 0.5f, 1.0e-3f) << "+20 dB reads full, scaled by the motion factor";
     EXPECT_NEAR (entries[2].level, 0.5f * h.processor.getEngine().meters.motionFactor[2].load(), 1.0e-6f);
 
-    const auto saturation = panel::bandList (h.processor, 3);
+    const auto saturation = panel::bandList (h.processor, h.root().view.params, 3);
     ASSERT_EQ (saturation.size(), 1);
     EXPECT_EQ (saturation[0].level, 0.0f) << "a silent band's level is floored, not NaN";
 

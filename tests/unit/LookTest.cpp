@@ -147,6 +147,84 @@ TEST (Look, KnobValueArcFollowsAccentValueAndEnablement)
     knob.setLookAndFeel (nullptr);
 }
 
+TEST (Look, KnobTurnedDrawsAsAFreshKnob)
+{
+    // The look keeps the outlines of the knobs' arcs between paints: a knob turned, resized or drawn beside
+    // others must look exactly as one drawn by a new look.
+    const auto draw = [] (ui::Look& look, double value, int width)
+    {
+        ui::Knob knob ("TEST", false, juce::Colour (0xffff2020));
+        knob.setLookAndFeel (&look);
+        knob.setSize (width, 95);
+        knob.slider.setRange (0.0, 1.0);
+        knob.slider.setValue (value, juce::dontSendNotification);
+        auto image = render (knob);
+        knob.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return a.getBounds() == b.getBounds();
+    };
+
+    ui::Look kept;
+    const struct
+    {
+        double value;
+        int width;
+    } steps[] = { { 0.2, 80 }, { 0.7, 80 }, { 0.2, 80 }, { 0.7, 64 }, { 1.0, 64 } };
+    for (const auto& step : steps)
+    {
+        ui::Look fresh;
+        EXPECT_TRUE (same (draw (kept, step.value, step.width), draw (fresh, step.value, step.width)))
+            << step.value << " at " << step.width;
+    }
+    EXPECT_FALSE (same (draw (kept, 0.2, 80), draw (kept, 0.7, 80))) << "the value shows";
+}
+
+TEST (Look, ButtonResizedDrawsAsAFreshButton)
+{
+    // The look keeps the buttons' rounded outlines between paints: a button resized or toggled must look
+    // exactly as one drawn by a new look.
+    const auto draw = [] (ui::Look& look, int width, int height, bool on)
+    {
+        juce::TextButton button ("SAVE");
+        button.setLookAndFeel (&look);
+        button.setSize (width, height);
+        button.setToggleState (on, juce::dontSendNotification);
+        auto image = render (button);
+        button.setLookAndFeel (nullptr);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    ui::Look kept;
+    const struct
+    {
+        int width, height;
+        bool on;
+    } steps[] = { { 100, 24, false }, { 60, 24, false }, { 60, 30, true }, { 100, 24, true } };
+    for (const auto& step : steps)
+    {
+        ui::Look fresh;
+        EXPECT_TRUE (same (draw (kept, step.width, step.height, step.on), draw (fresh, step.width, step.height, step.on)))
+            << step.width << " x " << step.height;
+    }
+}
+
 TEST (Look, BipolarKnobAtItsCentreDrawsNoValueArc)
 {
     ui::Look look;
