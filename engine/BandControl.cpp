@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
 // transient detectors, the motion factor and the live gain of each band kind.
@@ -16,11 +15,6 @@ namespace
 float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
 {
     return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
-}
-
-inline bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.

@@ -1,5 +1,6 @@
 #include "engine/BandFilterSlice.h"
 #include "engine/BandChoices.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <juce_core/juce_core.h>
@@ -18,8 +19,7 @@ bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
 {
     return a.sectionCount == b.sectionCount && a.hasFirstOrder == b.hasFirstOrder
            && a.firstOrderHighPass == b.firstOrderHighPass
-           && std::memcmp (&a.firstOrderG, &b.firstOrderG, sizeof (float)) == 0
-           && std::memcmp (&a.outputGain, &b.outputGain, sizeof (float)) == 0
+           && sameBits (a.firstOrderG, b.firstOrderG) && sameBits (a.outputGain, b.outputGain)
            && std::memcmp (a.sections, b.sections, sizeof (SvfSection) * (size_t) std::clamp (a.sectionCount, 0, 4)) == 0;
 }
 
@@ -267,8 +267,7 @@ bool BandFilterRun::continuesHeld (const float* left, const float* right, bool s
             || fa.gliding || fa.sectionCount != fb.sectionCount || fa.hasFirstOrder != fb.hasFirstOrder
             || fa.firstOrderHighPass != fb.firstOrderHighPass
             || std::memcmp (fa.fixed, fb.fixed, sizeof (SvfStepCoefs) * (size_t) fa.sectionCount) != 0
-            || std::memcmp (&fa.fixedFirstOrderG, &fb.fixedFirstOrderG, sizeof (float)) != 0
-            || std::memcmp (&fa.fixedOutputGain, &fb.fixedOutputGain, sizeof (float)) != 0)
+            || ! sameBits (fa.fixedFirstOrderG, fb.fixedFirstOrderG) || ! sameBits (fa.fixedOutputGain, fb.fixedOutputGain))
             return false;
     }
     return true;

@@ -1,8 +1,7 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
 #include "engine/BandFilterSlice.h"
-
-#include <cstring>
+#include "engine/DspMath.h"
 
 // The band filter of one control slice, applied in place by the band's stereo place (gathered here and run
 // together with the other bands' filters of the slice by runBandFilters). The coefficients
@@ -10,13 +9,6 @@
 // Q changes never step. A design depends on nothing but its inputs, so while they stay put the stored
 // design is reused and the slice runs on fixed coefficients.
 
-namespace
-{
-inline bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-} // namespace
 
 void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& set)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+#include "engine/DspMath.h"
 #include "engine/HarmonicStates.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 // The last argument and result of one costly function that a band evaluates once per control slice, so that
@@ -15,7 +15,7 @@ struct CachedResult
     template <typename Function>
     float get (float x, Function&& function) noexcept
     {
-        if (! valid || std::memcmp (&x, &argument, sizeof (float)) != 0)
+        if (! valid || ! sameBits (x, argument))
         {
             argument = x;
             result = function (x);

@@ -5,9 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 constexpr float pi = 3.14159265358979323846f;
 constexpr double piDouble = 3.14159265358979323846;
+
+// True when two floats have the same bits: an input that compares so has not moved, NaN included, and
+// 0 and -0 differ (a cached result is reused only for exactly the input it was worked out for).
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
 
 // A linear level in dB, floored at -180 dB (1e-9), in single precision as the detectors use it.
 inline float levelDb (float linear) noexcept

@@ -2,6 +2,7 @@
 #include "engine/BandFilterSlice.h"
 #include "engine/Placement.h"
 #include "engine/DetectorLanes.h"
+#include "engine/DspMath.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ namespace
 namespace T = BandFilterType;
 
 constexpr int awkwardLengths[] = { 0, 1, 3, 17, 4097 };
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
 
 // A test signal with a different mix per seed: noise, a tone and a step, loud and quiet.
 float signal (int seed, int i)
