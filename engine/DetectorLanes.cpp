@@ -12,12 +12,6 @@ inline void follow (float& env, float e, float attack, float release) noexcept
 }
 } // namespace
 
-int DetectorLanes::add (const SvfSection& filter, const float (&state)[2], const float (&envelopes)[3],
-                        const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
-{
-    return add (svfStepCoefs (filter), state, envelopes, attackCoefs, releaseCoefs);
-}
-
 int DetectorLanes::add (const SvfStepCoefs& c, const float (&state)[2], const float (&envelopes)[3],
                         const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
 {

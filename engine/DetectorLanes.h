@@ -12,11 +12,8 @@ struct DetectorLanes
 {
     static constexpr int maxLanes = 24;
 
-    // Adds a lane with the given filter and follower coefficients and states; returns its index.
-    int add (const SvfSection& filter, const float (&state)[2], const float (&envelopes)[3],
-             const float (&attack)[3], const float (&release)[3]) noexcept;
-
-    // The same with the filter's per-sample constants worked out already.
+    // Adds a lane with the given filter (its per-sample constants) and follower coefficients and states;
+    // returns its index.
     int add (const SvfStepCoefs& filter, const float (&state)[2], const float (&envelopes)[3],
              const float (&attack)[3], const float (&release)[3]) noexcept;
 

@@ -79,7 +79,7 @@ TEST (DetectorLanes, MatchBandByBandDetectorsBitForBit)
             {
                 scalar.push_back (makeDetector (l));
                 const auto& d = scalar.back();
-                ASSERT_EQ (vector.add (d.filter, d.state, d.envelopes, d.attack, d.release), l);
+                ASSERT_EQ (vector.add (svfStepCoefs (d.filter), d.state, d.envelopes, d.attack, d.release), l);
             }
 
             std::vector<float> input ((size_t) std::max (length, 1) * DetectorLanes::maxLanes);
