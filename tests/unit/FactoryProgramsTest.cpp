@@ -254,3 +254,41 @@ TEST (FactoryPrograms, MovedBandRunsTheCopiedPatternAfterALoad)
     ASSERT_TRUE (restored.hasCustomSteps[1].load());
     EXPECT_EQ (restored.motionStep (1, 3), 0.5f);
 }
+
+// Every factory program, loaded in turn into one running instance, plays loud noise back as finite,
+// audible sound.
+TEST (FactoryPrograms, EveryProgramPlaysFiniteSound)
+{
+    QuorvaneProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (11);
+
+    for (int program = 0; program < p.getNumPrograms(); ++program)
+    {
+        p.loadFactoryPreset (program);
+        p.timerCallback(); // the message thread's turn: "quality" and "resoOn" may have changed
+
+        float peak = 0.0f;
+        bool finite = true;
+        for (int block = 0; block < 16; ++block)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            p.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float y = buffer.getSample (ch, i);
+                    finite = finite && std::isfinite (y);
+                    peak = std::max (peak, std::abs (y));
+                }
+        }
+
+        EXPECT_TRUE (finite) << p.getProgramName (program);
+        EXPECT_GT (peak, 1.0e-3f) << p.getProgramName (program);
+    }
+}
