@@ -1,4 +1,5 @@
 #include "engine/BandChoices.h"
+#include "engine/WideVectors.h"
 #include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
@@ -318,5 +319,27 @@ TEST (BandEngineReferenceRun, MatchesTheRecordedRun)
             EXPECT_LT (largest, 1.0e-4) << c.name;
         else
             EXPECT_EQ (differing, 0u) << c.name;
+    }
+}
+
+// Where the processor has AVX the engine's hot loops run 8 floats wide; both forms must give every case
+// the same output and meters to the bit.
+TEST (BandEngineReferenceRun, WideAndNarrowLoopsSoundTheSame)
+{
+    if (! useWideVectors())
+        GTEST_SKIP() << "this processor has no AVX";
+
+    for (const auto& c : referenceCases())
+    {
+        allowWideVectors (false);
+        const auto narrow = runCase (c);
+        allowWideVectors (true);
+        const auto wide = runCase (c);
+
+        ASSERT_EQ (narrow.size(), wide.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            differing += std::memcmp (&narrow[i], &wide[i], sizeof (float)) != 0 ? 1u : 0u;
+        EXPECT_EQ (differing, 0u) << c.name;
     }
 }
