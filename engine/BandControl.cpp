@@ -29,9 +29,31 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
 
     DetectorLanes lanes;
     int laneOfBand[engineNumBands];
-    alignas (16) float input[16][DetectorLanes::maxLanes];
-    jassert (m <= 16);
+    jassert (m <= DetectorLanes::maxSamples);
     numControlledBands = 0;
+
+    // What each stereo place hears of the dry input (0) or the sidechain (1): Left and Right read their
+    // channel where it lies, the half sum and half difference are made once per slice, when first asked for.
+    float halfSum[2][DetectorLanes::maxSamples], halfDifference[2][DetectorLanes::maxSamples];
+    bool made[2][2] {};
+    const auto placedInput = [&] (int source, int place) noexcept -> const float* {
+        const float* left = (source == 1 ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + start;
+        const float* right = (source == 1 ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + start;
+        if (place == BandPlace::left)
+            return left;
+        if (place == BandPlace::right)
+            return right;
+
+        const int kind = place == BandPlace::side ? 1 : 0;
+        float* out = kind == 1 ? halfDifference[source] : halfSum[source];
+        if (! made[source][kind])
+        {
+            for (int i = 0; i < m; ++i)
+                out[i] = placeInput (place, left[i], right[i]);
+            made[source][kind] = true;
+        }
+        return out;
+    };
 
     for (int b = 0; b < engineNumBands; ++b)
     {
@@ -117,23 +139,15 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
             detector = { true, set.type, st.liveG, st.smoothedQ,
                          svfStepCoefs (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f)) };
         }
-        const int l = lanes.add (detector.coefs, st.detectorState, envelopes, attack, release);
-        laneOfBand[b] = l;
-
         const bool keyed = set.sc && piece.hasSidechain;
-        const float* srcL = (keyed ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + start;
-        const float* srcR = (keyed ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + start;
-
-        for (int i = 0; i < m; ++i)
-        {
-            input[i][l] = placeInput (set.place, srcL[i], srcR[i]);
-        }
+        laneOfBand[b] = lanes.add (detector.coefs, st.detectorState, envelopes, attack, release,
+                                   placedInput (keyed ? 1 : 0, set.place));
     }
 
     if (lanes.count == 0)
         return;
 
-    lanes.run (&input[0][0], m);
+    lanes.run (m);
 
     for (int b = 0; b < engineNumBands; ++b)
     {

@@ -118,7 +118,7 @@ struct SvfStepLanes
 // One trapezoidal state-variable step with prepared constants for input v. T is float or a vector of floats
 // (a GCC vector type), C is SvfStepCoefs or SvfStepLanes<T>: every lane does exactly the scalar arithmetic.
 template <typename T, typename C>
-inline T svfStepOf (const C& c, T v, T& ic1eq, T& ic2eq) noexcept
+inline __attribute__ ((always_inline)) T svfStepOf (const C& c, T v, T& ic1eq, T& ic2eq) noexcept
 {
     const T d = v - ic2eq;
     const T band = c.a1 * ic1eq + c.a2 * d;

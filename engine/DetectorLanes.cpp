@@ -1,19 +1,14 @@
+// Every function that handles 8-float vectors here is inlined into the AVX function that calls it, so none
+// passes them across a call (which is what the compiler's ABI note is about).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/DetectorLanes.h"
+#include "engine/WideVectors.h"
 
-#include <cmath>
-
-namespace
-{
-// One attack/release follower step; both coefficients are read first so the choice is a plain select.
-inline void follow (float& env, float e, float attack, float release) noexcept
-{
-    const float coef = e > env ? attack : release;
-    env = e + (env - e) * coef;
-}
-} // namespace
+#include <cstring>
 
 int DetectorLanes::add (const SvfStepCoefs& c, const float (&state)[2], const float (&envelopes)[3],
-                        const float (&attackCoefs)[3], const float (&releaseCoefs)[3]) noexcept
+                        const float (&attackCoefs)[3], const float (&releaseCoefs)[3], const float* samples) noexcept
 {
     const int l = count++;
     a1[l] = c.a1;
@@ -30,21 +25,132 @@ int DetectorLanes::add (const SvfStepCoefs& c, const float (&state)[2], const fl
         attack[f][l] = attackCoefs[f];
         release[f][l] = releaseCoefs[f];
     }
+    input[l] = samples;
     return l;
 }
 
-void DetectorLanes::run (const float* input, int numSamples) noexcept
+namespace
 {
-    const int n = count;
-    for (int i = 0; i < numSamples; ++i)
+// Vectors of 4 and 8 floats and their bit patterns (an alias template would drop the vector size).
+template <int width> struct VectorTypes;
+template <> struct VectorTypes<4>
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Bits = unsigned __attribute__ ((vector_size (16)));
+};
+template <> struct VectorTypes<8>
+{
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Bits = unsigned __attribute__ ((vector_size (32)));
+};
+
+template <int width>
+using Vec = typename VectorTypes<width>::Floats;
+template <int width>
+using Bits = typename VectorTypes<width>::Bits;
+
+template <int width>
+QUORVANE_INLINE_BODY Vec<width> load (const float* p) noexcept
+{
+    Vec<width> v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <int width>
+QUORVANE_INLINE_BODY void store (float* p, Vec<width> v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// One attack/release follower step on a vector of lanes: each lane takes its attack coefficient where the
+// rectified sample stands above its envelope, else its release one.
+template <int width>
+QUORVANE_INLINE_BODY void follow (Vec<width>& env, Vec<width> e, Vec<width> attack, Vec<width> release) noexcept
+{
+    const Vec<width> coef = e > env ? attack : release;
+    env = e + (env - e) * coef;
+}
+
+// Runs the lanes a vector at a time, each vector over all samples with its states in registers. The input
+// is one sample for every lane (broadcast) when `shared`, else the gathered samples.
+template <int width>
+QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, bool shared) noexcept
+{
+    using V = Vec<width>;
+    using B = Bits<width>;
+    const B magnitude = B {} + 0x7fffffffu;   // all bits but the sign: |y| exactly
+
+    for (int l = 0; l < d.count; l += width)
     {
-        const float* x = input + i * maxLanes;
-        for (int l = 0; l < n; ++l)
+        const V a1 = load<width> (d.a1 + l), a2 = load<width> (d.a2 + l), a3 = load<width> (d.a3 + l);
+        const V m0 = load<width> (d.m0 + l), m1 = load<width> (d.m1 + l), m2 = load<width> (d.m2 + l);
+        V ic1eq = load<width> (d.ic1eq + l), ic2eq = load<width> (d.ic2eq + l);
+        V env[3];
+        V attack[3], release[3];
+        for (int f = 0; f < 3; ++f)
         {
-            const float e = std::abs (svfStep ({ a1[l], a2[l], a3[l], m0[l], m1[l], m2[l] }, x[l], ic1eq[l], ic2eq[l]));
-            follow (envelope[0][l], e, attack[0][l], release[0][l]);
-            follow (envelope[1][l], e, attack[1][l], release[1][l]);
-            follow (envelope[2][l], e, attack[2][l], release[2][l]);
+            env[f] = load<width> (d.envelope[f] + l);
+            attack[f] = load<width> (d.attack[f] + l);
+            release[f] = load<width> (d.release[f] + l);
         }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const V x = shared ? V {} + d.input[0][i] : load<width> (d.gathered[i] + l);
+            const SvfStepLanes<V> c { a1, a2, a3, m0, m1, m2 };
+            const V y = svfStepOf (c, x, ic1eq, ic2eq);
+            const V e = (V) ((B) y & magnitude);
+            for (int f = 0; f < 3; ++f)
+                follow<width> (env[f], e, attack[f], release[f]);
+        }
+
+        store<width> (d.ic1eq + l, ic1eq);
+        store<width> (d.ic2eq + l, ic2eq);
+        for (int f = 0; f < 3; ++f)
+            store<width> (d.envelope[f] + l, env[f]);
     }
+}
+
+QUORVANE_WIDE void runWide (DetectorLanes& d, int numSamples, bool shared) noexcept
+{
+    runLanes<8> (d, numSamples, shared);
+}
+
+void runNarrow (DetectorLanes& d, int numSamples, bool shared) noexcept
+{
+    runLanes<4> (d, numSamples, shared);
+}
+} // namespace
+
+void DetectorLanes::run (int numSamples) noexcept
+{
+    if (count == 0)
+        return;
+
+    bool shared = true;
+    for (int l = 1; l < count; ++l)
+        shared = shared && input[l] == input[0];
+
+    if (! shared)
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < numSamples; ++i)
+                gathered[i][l] = input[l][i];
+
+    // The lanes that fill up the last vector run silent and at rest; nothing reads them.
+    const int padded = (count + 7) / 8 * 8;
+    for (int l = count; l < padded; ++l)
+    {
+        a1[l] = a2[l] = a3[l] = m0[l] = m1[l] = m2[l] = ic1eq[l] = ic2eq[l] = 0.0f;
+        for (int f = 0; f < 3; ++f)
+            envelope[f][l] = attack[f][l] = release[f][l] = 0.0f;
+        if (! shared)
+            for (int i = 0; i < numSamples; ++i)
+                gathered[i][l] = 0.0f;
+    }
+
+    if (useWideVectors())
+        runWide (*this, numSamples, shared);
+    else
+        runNarrow (*this, numSamples, shared);
 }

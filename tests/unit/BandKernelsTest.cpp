@@ -2,6 +2,7 @@
 #include "engine/BandFilterSlice.h"
 #include "engine/Placement.h"
 #include "engine/DetectorLanes.h"
+#include "engine/WideVectors.h"
 #include "engine/DspMath.h"
 
 #include <gtest/gtest.h>
@@ -69,34 +70,45 @@ ScalarDetector makeDetector (int lane)
 
 TEST (DetectorLanes, MatchBandByBandDetectorsBitForBit)
 {
-    for (int lanes : { 1, 5, 24 })
+    // Lanes that hear one shared input or each their own, run 4 and (with AVX) 8 floats wide.
+    for (const bool wide : { false, true })
+    for (const bool shared : { true, false })
+    for (int lanes : { 1, 5, 8, 9, 24 })
     {
         for (int length : awkwardLengths)
         {
+            if (length > DetectorLanes::maxSamples)
+                continue;
+
+            allowWideVectors (wide);
             DetectorLanes vector;
             std::vector<ScalarDetector> scalar;
+            std::vector<std::vector<float>> inputs ((size_t) lanes, std::vector<float> ((size_t) std::max (length, 1)));
             for (int l = 0; l < lanes; ++l)
             {
                 scalar.push_back (makeDetector (l));
                 const auto& d = scalar.back();
-                ASSERT_EQ (vector.add (svfStepCoefs (d.filter), d.state, d.envelopes, d.attack, d.release), l);
+                auto& input = inputs[shared ? 0 : (size_t) l];
+                ASSERT_EQ (vector.add (svfStepCoefs (d.filter), d.state, d.envelopes, d.attack, d.release, input.data()), l);
             }
 
-            std::vector<float> input ((size_t) std::max (length, 1) * DetectorLanes::maxLanes);
-            for (int i = 0; i < length; ++i)
-                for (int l = 0; l < lanes; ++l)
+            for (int l = 0; l < lanes; ++l)
+                for (int i = 0; i < length; ++i)
                 {
-                    const float x = signal (l, i);
-                    input[(size_t) (i * DetectorLanes::maxLanes + l)] = x;
-                    scalar[(size_t) l].step (x);
+                    auto& input = inputs[shared ? 0 : (size_t) l];
+                    if (! shared || l == 0)
+                        input[(size_t) i] = signal (l, i);
+                    scalar[(size_t) l].step (input[(size_t) i]);
                 }
 
-            vector.run (input.data(), length);
+            vector.run (length);
+            allowWideVectors (true);
 
             for (int l = 0; l < lanes; ++l)
             {
                 const auto& d = scalar[(size_t) l];
-                SCOPED_TRACE (testing::Message() << lanes << " lanes, length " << length << ", lane " << l);
+                SCOPED_TRACE (testing::Message() << (wide ? "wide, " : "narrow, ") << (shared ? "shared input, " : "own inputs, ")
+                              << lanes << " lanes, length " << length << ", lane " << l);
                 EXPECT_TRUE (sameBits (vector.ic1eq[l], d.state[0]));
                 EXPECT_TRUE (sameBits (vector.ic2eq[l], d.state[1]));
                 for (int f = 0; f < 3; ++f)
