@@ -11,10 +11,14 @@
 
 namespace
 {
-// Per-sample one-pole coefficient for a time in seconds; a time of 0 follows at once.
-float envelopeCoef (CachedResult& cache, float seconds, double sr) noexcept
+// Per-sample one-pole coefficient for a time of `scale` x `time` seconds; a time of 0 follows at once. Kept
+// per time (the sample rate stays put while the cache lives), so a time that stays put costs no division.
+float envelopeCoef (CachedResult& cache, float time, float scale, double sr) noexcept
 {
-    return seconds > 0.0f ? cachedExp (cache, -1.0f / (seconds * (float) sr)) : 0.0f;
+    return cache.get (time, [scale, sr] (float t) {
+        const float seconds = t * scale;
+        return seconds > 0.0f ? std::exp (-1.0f / (seconds * (float) sr)) : 0.0f;
+    });
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -107,8 +111,12 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
         else
         {
-            const float tau = set.track != 0 ? 0.006f : 0.02f;
-            const float c = 1.0f - cachedExp (cache.smoothing, -(float) m / (tau * sr));
+            // The smoothing step of an m-sample slice, kept per slice length and following mode.
+            const bool tracking = set.track != 0;
+            const float c = cache.smoothing.get ((float) (2 * m + (tracking ? 1 : 0)), [m, tracking, sr] (float) {
+                const float tau = tracking ? 0.006f : 0.02f;
+                return 1.0f - std::exp (-(float) m / (tau * sr));
+            });
             st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;
             st.smoothedGain += (set.gain - st.smoothedGain) * c;
             st.smoothedQ += (set.q - st.smoothedQ) * c;
@@ -121,14 +129,13 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         st.liveG = cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
 
         // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
-        const float times[3][2] = { { set.att * 0.001f, set.rel * 0.001f },
-                                    { fastTimes[0], fastTimes[1] },
-                                    { slowTimes[0], slowTimes[1] } };
+        const float times[3][2] = { { set.att, set.rel }, { fastTimes[0], fastTimes[1] }, { slowTimes[0], slowTimes[1] } };
+        const float scales[3] = { 0.001f, 1.0f, 1.0f };   // the level follower's times are in ms
         float attack[3], release[3];
         for (int f = 0; f < 3; ++f)
         {
-            attack[f] = envelopeCoef (cache.followers[f][0], times[f][0], sampleRate);
-            release[f] = envelopeCoef (cache.followers[f][1], times[f][1], sampleRate);
+            attack[f] = envelopeCoef (cache.followers[f][0], times[f][0], scales[f], sampleRate);
+            release[f] = envelopeCoef (cache.followers[f][1], times[f][1], scales[f], sampleRate);
         }
 
         const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };

@@ -26,7 +26,7 @@ struct DetectorLanes
     alignas (32) float a1[maxLanes], a2[maxLanes], a3[maxLanes], m0[maxLanes], m1[maxLanes], m2[maxLanes];
     alignas (32) float ic1eq[maxLanes], ic2eq[maxLanes];
     alignas (32) float envelope[3][maxLanes], attack[3][maxLanes], release[3][maxLanes];
-    const float* input[maxLanes] {};
+    const float* input[maxLanes];
 
     // Sample i of lane l at gathered[i][l], when the lanes hear different samples.
     alignas (32) float gathered[maxSamples][maxLanes];
