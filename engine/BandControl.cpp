@@ -168,6 +168,8 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         st.detectorEnvelope = lanes.envelope[0][l];
         st.fastEnvelope = lanes.envelope[1][l];
         st.slowEnvelope = lanes.envelope[2][l];
+        st.detectorDb = lanes.envelopeDb[0][l];
+        st.transientTarget = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);
     }
 }
 
@@ -185,19 +187,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    // The detector level costs a logarithm: it is worked out where the sound needs it and, for its meter,
-    // in the piece's last slice only (the meters publish what the last slice leaves).
-    float detectorLevelDb = 0.0f;
-    bool hasDetectorLevel = false;
-    const auto detectorLevel = [&]() noexcept {
-        if (! hasDetectorLevel)
-        {
-            detectorLevelDb = levelDb (st.detectorEnvelope);
-            hasDetectorLevel = true;
-        }
-        return detectorLevelDb;
-    };
-    const float attackTarget = transientLevel (st.fastEnvelope, st.slowEnvelope);
+    const float attackTarget = st.transientTarget;
     const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
     CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
     const float r = attackMs > 0.0f ? cachedExp (attackCache, -(float) m / (attackMs * 0.001f * sr)) : 0.0f;
@@ -237,7 +227,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
                 float dynamic = 0.0f;
                 if (set.dyn != 0.0f)
                 {
-                    const float s = juce::jlimit (0.0f, 1.0f, (detectorLevel() - set.thr) / 12.0f);
+                    const float s = juce::jlimit (0.0f, 1.0f, (st.detectorDb - set.thr) / 12.0f);
                     dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
                 }
                 liveGain = (targetWeight (set.target, a) * gain + dynamic) * mf;
@@ -253,10 +243,10 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
                 const float c1 = 1.0f - cachedExp (st.cache.punchSlow, -(float) m / (0.35f * sr));
                 const float c2 = 1.0f - cachedExp (st.cache.punchWeight, -(float) m / (0.6f * sr));
                 if (st.punchSlowLevel < -150.0f)
-                    st.punchSlowLevel = detectorLevel();
-                st.punchSlowLevel += (detectorLevel() - st.punchSlowLevel) * c1;
+                    st.punchSlowLevel = st.detectorDb;
+                st.punchSlowLevel += (st.detectorDb - st.punchSlowLevel) * c1;
 
-                const float x = std::min (0.75f * std::max (0.0f, detectorLevel() - st.punchSlowLevel + 4.0f),
+                const float x = std::min (0.75f * std::max (0.0f, st.detectorDb - st.punchSlowLevel + 4.0f),
                                           std::max (0.0f, -sustain));
                 const float g = a * gain - (1.0f - a) * x;
                 const float p = std::pow (10.0f, g * 0.1f) * st.detectorEnvelope * st.detectorEnvelope;
@@ -284,6 +274,6 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     readings.liveFreqHz[b] = slice.liveFreq;
     readings.attackLevel[b] = st.attackLevel;
     if (slice.start + m >= piece.numSamples)
-        readings.detectorDb[b] = detectorLevel();
+        readings.detectorDb[b] = st.detectorDb;
     return true;
 }

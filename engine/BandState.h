@@ -52,6 +52,7 @@ struct BandState
 
     float detectorState[2] {};
     float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f, attackLevel = 0.0f;
+    float detectorDb = 0.0f, transientTarget = 0.0f;   // the detector's level and transient level this slice
     float motionFactor = 1.0f;
 
     // Band control of the current slice: the band runs (on and not bypassed), its live frequency and the

@@ -3,6 +3,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "engine/DetectorLanes.h"
+#include "engine/DecibelLanes.h"
 #include "engine/WideVectors.h"
 
 #include <cstring>
@@ -153,4 +154,7 @@ void DetectorLanes::run (int numSamples) noexcept
         runWide (*this, numSamples, shared);
     else
         runNarrow (*this, numSamples, shared);
+
+    for (int f = 0; f < 3; ++f)
+        levelsDb (envelope[f], envelopeDb[f], count);
 }

@@ -18,7 +18,8 @@ struct DetectorLanes
     int add (const SvfStepCoefs& filter, const float (&state)[2], const float (&envelopes)[3],
              const float (&attack)[3], const float (&release)[3], const float* input) noexcept;
 
-    // Runs numSamples (at most maxSamples) samples of every lane.
+    // Runs numSamples (at most maxSamples) samples of every lane, then works out the followers' levels in
+    // decibels (levelsDb) into envelopeDb.
     void run (int numSamples) noexcept;
 
     // Envelope followers: 0 the level detector, 1 the fast and 2 the slow transient envelope.
@@ -26,6 +27,7 @@ struct DetectorLanes
     alignas (32) float a1[maxLanes], a2[maxLanes], a3[maxLanes], m0[maxLanes], m1[maxLanes], m2[maxLanes];
     alignas (32) float ic1eq[maxLanes], ic2eq[maxLanes];
     alignas (32) float envelope[3][maxLanes], attack[3][maxLanes], release[3][maxLanes];
+    alignas (32) float envelopeDb[3][maxLanes];
     const float* input[maxLanes];
 
     // Sample i of lane l at gathered[i][l], when the lanes hear different samples.

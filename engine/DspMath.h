@@ -53,11 +53,18 @@ inline float targetWeight (int target, float attack) noexcept
     }
 }
 
-// The transient detector: how far a fast envelope stands above a slow one, 0 below 1 dB, 1 from 7 dB.
+// The transient detector: how far a fast envelope stands above a slow one, 0 below 1 dB, 1 from 7 dB; from
+// the two envelopes' levels in decibels.
+inline float transientLevelOfDb (float fastDb, float slowDb) noexcept
+{
+    const float t = (fastDb - slowDb - 1.0f) / 6.0f;
+    return t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
+}
+
+// The same from the two envelopes themselves.
 inline float transientLevel (float fastEnvelope, float slowEnvelope) noexcept
 {
-    const float t = (levelDb (fastEnvelope) - levelDb (slowEnvelope) - 1.0f) / 6.0f;
-    return t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
+    return transientLevelOfDb (levelDb (fastEnvelope), levelDb (slowEnvelope));
 }
 
 // The one signal a stereo place listens to: Side the half difference, Left and Right their channel, Mid

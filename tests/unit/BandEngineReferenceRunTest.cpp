@@ -16,7 +16,8 @@
 // runs through BandEngine, and the output samples and band meters after every block are recorded.
 //
 // Set QUORVANE_ENGINE_REFERENCE to a folder: the first run records one file per case there, later runs
-// compare against them and report the largest difference. Without the variable the test is skipped,
+// compare against them and report the largest difference. Cases whose filters stay put must give the
+// same samples to the bit; meters, and the sound of cases that move, may differ by float rounding. Without the variable the test is skipped,
 // since the recorded values belong to one build of one machine (libm, compiler).
 
 using namespace testing_support;
@@ -301,24 +302,31 @@ TEST (BandEngineReferenceRun, MatchesTheRecordedRun)
         in.read (reinterpret_cast<char*> (reference.data()), (std::streamsize) (reference.size() * sizeof (float)));
         ASSERT_EQ (in.gcount(), (std::streamsize) (record.size() * sizeof (float))) << c.name;
 
-        size_t differing = 0;
+        // The meters come first, then the samples.
+        const size_t meterCount = (size_t) c.blocks * (size_t) (engineNumBands * 5 + 1);
+        size_t differing = 0, samplesDiffering = 0;
         double largest = 0.0;
         for (size_t i = 0; i < record.size(); ++i)
         {
             if (std::memcmp (&record[i], &reference[i], sizeof (float)) != 0)
             {
                 ++differing;
+                samplesDiffering += i >= meterCount ? 1u : 0u;
                 largest = std::max (largest, (double) std::abs (record[i] - reference[i])
                                                   / std::max (1.0, (double) std::abs (reference[i])));
             }
         }
 
-        std::cout << c.name << ": " << differing << " of " << record.size() << " values differ, largest relative difference "
-                  << largest << "\n";
-        if (c.moving)
-            EXPECT_LT (largest, 1.0e-4) << c.name;
-        else
-            EXPECT_EQ (differing, 0u) << c.name;
+        std::cout << c.name << ": " << differing << " of " << record.size() << " values differ (" << samplesDiffering
+                  << " samples), largest relative difference " << largest << "\n";
+
+        // Filters whose inputs stay put sound the same to the bit; detector levels (and what moves with
+        // them) may differ by float rounding.
+        EXPECT_LT (largest, 1.0e-4) << c.name;
+        if (! c.moving)
+        {
+            EXPECT_EQ (samplesDiffering, 0u) << c.name;
+        }
     }
 }
 
