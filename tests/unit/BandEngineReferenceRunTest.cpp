@@ -17,8 +17,9 @@
 //
 // Set QUORVANE_ENGINE_REFERENCE to a folder: the first run records one file per case there, later runs
 // compare against them and report the largest difference. Cases whose filters stay put must give the
-// same samples to the bit; meters, and the sound of cases that move, may differ by float rounding. Without the variable the test is skipped,
-// since the recorded values belong to one build of one machine (libm, compiler).
+// same samples to the bit; meters, and the sound of cases that move, may differ by float rounding. Without
+// the variable the test is skipped, since the recorded values belong to one build of one machine (libm,
+// compiler).
 
 using namespace testing_support;
 
