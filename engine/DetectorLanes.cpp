@@ -73,43 +73,64 @@ QUORVANE_INLINE_BODY void follow (Vec<width>& env, Vec<width> e, Vec<width> atta
     env = e + (env - e) * coef;
 }
 
-// Runs the lanes a vector at a time, each vector over all samples with its states in registers. The input
-// is one sample for every lane (broadcast) when `shared`, else the gathered samples.
-template <int width>
-QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, bool shared) noexcept
+// Runs `chunks` vectors of lanes from lane l0 over all samples, side by side so that their feedback loops
+// overlap, with the states in registers and the constants read where they lie. The input is one sample for
+// every lane (broadcast) when `shared`, else the gathered samples.
+template <int width, size_t chunks>
+QUORVANE_INLINE_BODY void runChunks (DetectorLanes& d, int l0, int numSamples, bool shared) noexcept
 {
     using V = Vec<width>;
     using B = Bits<width>;
     const B magnitude = B {} + 0x7fffffffu;   // all bits but the sign: |y| exactly
 
-    for (int l = 0; l < d.count; l += width)
+    V ic1eq[chunks], ic2eq[chunks], env[3][chunks];
+    for (size_t k = 0; k < chunks; ++k)
     {
-        const V a1 = load<width> (d.a1 + l), a2 = load<width> (d.a2 + l), a3 = load<width> (d.a3 + l);
-        const V m0 = load<width> (d.m0 + l), m1 = load<width> (d.m1 + l), m2 = load<width> (d.m2 + l);
-        V ic1eq = load<width> (d.ic1eq + l), ic2eq = load<width> (d.ic2eq + l);
-        V env[3];
-        V attack[3], release[3];
+        const int l = l0 + (int) k * width;
+        ic1eq[k] = load<width> (d.ic1eq + l);
+        ic2eq[k] = load<width> (d.ic2eq + l);
         for (int f = 0; f < 3; ++f)
-        {
-            env[f] = load<width> (d.envelope[f] + l);
-            attack[f] = load<width> (d.attack[f] + l);
-            release[f] = load<width> (d.release[f] + l);
-        }
+            env[f][k] = load<width> (d.envelope[f] + l);
+    }
 
-        for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (size_t k = 0; k < chunks; ++k)
         {
+            const int l = l0 + (int) k * width;
             const V x = shared ? V {} + d.input[0][i] : load<width> (d.gathered[i] + l);
-            const SvfStepLanes<V> c { a1, a2, a3, m0, m1, m2 };
-            const V y = svfStepOf (c, x, ic1eq, ic2eq);
+            const SvfStepLanes<V> c { load<width> (d.a1 + l), load<width> (d.a2 + l), load<width> (d.a3 + l),
+                                      load<width> (d.m0 + l), load<width> (d.m1 + l), load<width> (d.m2 + l) };
+            const V y = svfStepOf (c, x, ic1eq[k], ic2eq[k]);
             const V e = (V) ((B) y & magnitude);
             for (int f = 0; f < 3; ++f)
-                follow<width> (env[f], e, attack[f], release[f]);
+                follow<width> (env[f][k], e, load<width> (d.attack[f] + l), load<width> (d.release[f] + l));
         }
+    }
 
-        store<width> (d.ic1eq + l, ic1eq);
-        store<width> (d.ic2eq + l, ic2eq);
+    for (size_t k = 0; k < chunks; ++k)
+    {
+        const int l = l0 + (int) k * width;
+        store<width> (d.ic1eq + l, ic1eq[k]);
+        store<width> (d.ic2eq + l, ic2eq[k]);
         for (int f = 0; f < 3; ++f)
-            store<width> (d.envelope[f] + l, env[f]);
+            store<width> (d.envelope[f] + l, env[f][k]);
+    }
+}
+
+// Runs every lane, up to three vectors at a time.
+template <int width>
+QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, bool shared) noexcept
+{
+    for (int l = 0; l < d.count; l += 3 * width)
+    {
+        const int left = d.count - l;
+        if (left > 2 * width)
+            runChunks<width, 3> (d, l, numSamples, shared);
+        else if (left > width)
+            runChunks<width, 2> (d, l, numSamples, shared);
+        else
+            runChunks<width, 1> (d, l, numSamples, shared);
     }
 }
 
