@@ -190,7 +190,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     const float attackTarget = st.transientTarget;
     const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
     CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
-    const float r = attackMs > 0.0f ? cachedExp (attackCache, -(float) m / (attackMs * 0.001f * sr)) : 0.0f;
+    const float r = attackMs > 0.0f ? attackCache.get (attackMs, m, [m, sr] (float ms) {
+        return std::exp (-(float) m / (ms * 0.001f * sr));
+    }) : 0.0f;
     st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
 
     slice.previousMotionFactor = st.motionFactor;
@@ -240,8 +242,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
             {
                 // Punch: lift attacks, lower the sustain after them, then remove the power-weighted mean
                 // so the band keeps its overall loudness.
-                const float c1 = 1.0f - cachedExp (st.cache.punchSlow, -(float) m / (0.35f * sr));
-                const float c2 = 1.0f - cachedExp (st.cache.punchWeight, -(float) m / (0.6f * sr));
+                const auto slicePole = [m, sr] (float seconds) { return std::exp (-(float) m / (seconds * sr)); };
+                const float c1 = 1.0f - st.cache.punchSlow.get (0.35f, m, slicePole);
+                const float c2 = 1.0f - st.cache.punchWeight.get (0.6f, m, slicePole);
                 if (st.punchSlowLevel < -150.0f)
                     st.punchSlowLevel = st.detectorDb;
                 st.punchSlowLevel += (st.detectorDb - st.punchSlowLevel) * c1;

@@ -24,7 +24,22 @@ struct CachedResult
         return result;
     }
 
+    // The same for a function of an argument and a slice length.
+    template <typename Function>
+    float get (float x, int32_t sliceLength, Function&& function) noexcept
+    {
+        if (! valid || length != sliceLength || ! sameBits (x, argument))
+        {
+            argument = x;
+            length = sliceLength;
+            result = function (x);
+            valid = true;
+        }
+        return result;
+    }
+
     float argument = 0.0f, result = 0.0f;
+    int32_t length = 0;
     bool valid = false;
 };
 
