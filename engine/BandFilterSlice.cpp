@@ -191,8 +191,10 @@ using WideLanes = float __attribute__ ((vector_size (32)));
 template <typename V>
 QUORVANE_INLINE_BODY void repeatLanes (V& v, float a, float b) noexcept
 {
-    for (int i = 0; i < (int) (sizeof (V) / sizeof (float)); ++i)
-        v[i] = (i % 4) < 2 ? a : b;
+    if constexpr (sizeof (V) == sizeof (Lanes))
+        v = V { a, a, b, b };
+    else
+        v = V { a, a, b, b, a, a, b, b };
 }
 
 template <typename V>
