@@ -415,16 +415,16 @@ void BandFilterRun::endPair (const Pair& p) noexcept
     takeLanes (entries[p.first + 1], p, 2);
 }
 
-void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept
+void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, float& l, float& r) noexcept
 {
-    // One end of the pair's steps (run does the ones between): only one band has a sample; the other
+    // One end of the pair's steps (the run does the ones between): only one band has a sample; the other
     // band's lanes keep their states.
     jassert (s == 0 || s == length);
     juce::ignoreUnused (length);
     const int idle = s == 0 ? 2 : 0;
     Pair held = p;
-    const Lanes y = s == 0 ? filterPair (p, c, s, Lanes { left[0], right[0], 0.0f, 0.0f })
-                           : filterPair (p, c, s, Lanes { 0.0f, 0.0f, left[s - 1], right[s - 1] });
+    const Lanes y = s == 0 ? filterPair (p, c, s, Lanes { l, r, 0.0f, 0.0f })
+                           : filterPair (p, c, s, Lanes { 0.0f, 0.0f, l, r });
     for (int lane = idle; lane < idle + 2; ++lane)
     {
         for (int j = 0; j < 4; ++j)
@@ -435,16 +435,8 @@ void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, fl
         p.firstOrder[lane] = held.firstOrder[lane];
     }
 
-    if (s == 0)
-    {
-        left[0] = y[0];
-        right[0] = y[1];
-    }
-    else
-    {
-        left[s - 1] = y[2];
-        right[s - 1] = y[3];
-    }
+    l = y[2 - idle];
+    r = y[3 - idle];
 }
 
 void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
@@ -560,6 +552,16 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
         if (pairOfEntry[e] == single)
             entries[e].filter.spellOut (length);
 
+    if (stereo && gliding && length <= BandFilterSlice::maxGlideLength)
+    {
+        runGlidingStereo (k, left, right, length);
+        for (int p = 0; p < pairCount; ++p)
+            endPair (pairs[p]);
+        for (int e = 0; e < k; ++e)
+            end (entries[e]);
+        return;
+    }
+
     for (int t = 0; t < length + k - 1; ++t)
     {
         // A pair's first band may have finished while its second one still runs.
@@ -584,7 +586,8 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
                 }
                 else
                 {
-                    stepPair (pairs[pair], pairCoefs[pair], s, length, left, right);
+                    const int i = s == 0 ? 0 : s - 1;
+                    stepPair (pairs[pair], pairCoefs[pair], s, length, left[i], right[i]);
                 }
                 continue;
             }
@@ -599,6 +602,58 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
         endPair (pairs[p]);
     for (int e = 0; e < k; ++e)
         end (entries[e]);
+}
+
+void BandFilterRun::runGlidingStereo (int k, float* left, float* right, int length) noexcept
+{
+    // Lanes 0 and 1 of a pair's step s hold sample s, lanes 2 and 3 sample s - 1: the interleaved samples
+    // from s - 1 on, halves swapped.
+    float* x = glideSamples + 2;
+    for (int i = 0; i < length; ++i)
+    {
+        x[2 * i] = left[i];
+        x[2 * i + 1] = right[i];
+    }
+
+    for (int t = 0; t < length + k - 1; ++t)
+    {
+        const int first = std::max (0, t - length), last = std::min (k - 1, t);
+        for (int e = first; e <= last; ++e)
+        {
+            const int pair = pairOfEntry[e];
+            if (pair == secondOfPair)
+                continue;
+
+            const int s = t - e;
+            if (pair >= 0)
+            {
+                if (s > 0 && s < length)
+                {
+                    float* at = x + 2 * s - 2;
+                    Lanes v;
+                    std::memcpy (&v, at, sizeof (v));
+                    v = filterPair (pairs[pair], pairCoefs[pair], s, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+                    v = __builtin_shufflevector (v, v, 2, 3, 0, 1);
+                    std::memcpy (at, &v, sizeof (v));
+                }
+                else
+                {
+                    const int i = s == 0 ? 0 : s - 1;
+                    stepPair (pairs[pair], pairCoefs[pair], s, length, x[2 * i], x[2 * i + 1]);
+                }
+                continue;
+            }
+
+            if (s < length)
+                stepEntry (entries[e], s, x[2 * s], x[2 * s + 1], true);
+        }
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = x[2 * i];
+        right[i] = x[2 * i + 1];
+    }
 }
 
 void BandFilterRun::stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept

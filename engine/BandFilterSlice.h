@@ -164,7 +164,13 @@ private:
     void pairUp (int k, int length) noexcept;
     void beginPair (Pair& p, PairCoefs& c, int length) noexcept;
     void endPair (const Pair& p) noexcept;
-    void stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept;
+    // Step s of a pair when it is 0 or length: only one band has a sample, l and r (sample 0 of the first
+    // band, or sample length - 1 of the second).
+    void stepPair (Pair& p, const PairCoefs& c, int s, int length, float& l, float& r) noexcept;
+
+    // Runs the k entries in stereo when some glide (runEntries has begun them and paired them up), on
+    // interleaved samples.
+    void runGlidingStereo (int k, float* left, float* right, int length) noexcept;
 
     // The entries being gathered, and those of the held samples: two stores that swap roles.
     Entry entryStores[2][maxBands];
@@ -216,4 +222,7 @@ private:
     // glideLength.
     Lanes pairStepPositions[maxPairSteps + 1];
     int glideLength = 0;
+
+    // A gliding slice's samples, interleaved left, right, after two padding values.
+    alignas (16) float glideSamples[2 * BandFilterSlice::maxGlideLength + 4] {};
 };
