@@ -3,6 +3,7 @@
 #include "engine/Placement.h"
 #include "engine/DetectorLanes.h"
 #include "engine/DspMath.h"
+#include "engine/WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,9 @@ std::vector<SliceCase> sliceCases()
 }
 } // namespace
 
-TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
+namespace
+{
+void expectRunMatchesBandsOneAfterAnother()
 {
     const auto cases = sliceCases();
     // Band e takes place pattern[e % size]: every place in turn, then runs of stereo bands (which the run
@@ -266,6 +269,21 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
                 }
         }
     }
+}
+
+} // namespace
+
+TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
+{
+    expectRunMatchesBandsOneAfterAnother();
+}
+
+// The narrow (4-float) loops, which processors without AVX run, against the same reference.
+TEST (BandFilterRun, NarrowLoopsMatchBandsRunOneAfterAnotherBitForBit)
+{
+    allowWideVectors (false);
+    expectRunMatchesBandsOneAfterAnother();
+    allowWideVectors (true);
 }
 
 TEST (BandFilterRun, HeldSlicesGiveWhatEverySliceRunOnItsOwnGives)
