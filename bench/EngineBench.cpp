@@ -41,14 +41,32 @@ const std::vector<float>& pinkNoise (int channel)
     return noise[channel];
 }
 
-// Runs the engine on 48 kHz stereo pink noise in 512-sample blocks with the given settings.
-void runEngine (benchmark::State& state, const EngineSettings& settings, int quality = 1)
+// The same noise twice as loud under a level that swells and falls once over the two seconds (between
+// -20 dB and +0.5 dB of the loud noise), so that band dynamics keep moving their filters.
+const std::vector<float>& swellingPinkNoise (int channel)
+{
+    static const auto make = [] (int c) {
+        std::vector<float> out = pinkNoise (c);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * (double) i / (double) out.size();
+            out[i] *= (float) (2.0 * (0.5 + 0.45 * std::sin (phase)));
+        }
+        return out;
+    };
+    static const std::vector<float> noise[2] = { make (0), make (1) };
+    return noise[channel];
+}
+
+// Runs the engine on 48 kHz stereo pink noise (steady, or swelling) in 512-sample blocks with the given
+// settings.
+void runEngine (benchmark::State& state, const EngineSettings& settings, int quality = 1, bool swelling = false)
 {
     BandEngine engine;
     engine.prepare (blockSize, quality, sampleRate);
 
-    const auto& noiseLeft = pinkNoise (0);
-    const auto& noiseRight = pinkNoise (1);
+    const auto& noiseLeft = swelling ? swellingPinkNoise (0) : pinkNoise (0);
+    const auto& noiseRight = swelling ? swellingPinkNoise (1) : pinkNoise (1);
     std::vector<float> left (blockSize), right (blockSize);
     TransportInfo transport;
     transport.isPlaying = true;
@@ -107,7 +125,7 @@ void twentyFourStaticBells (benchmark::State& state)
 }
 
 // The same bells with dynamics: range -6 dB from a threshold of -30 dB, no sidechain.
-void twentyFourDynamicBells (benchmark::State& state)
+EngineSettings dynamicBells()
 {
     auto settings = staticBells();
     for (auto& band : settings.bands)
@@ -115,7 +133,18 @@ void twentyFourDynamicBells (benchmark::State& state)
         band.dyn = -6.0f;
         band.thr = -30.0f;
     }
-    runEngine (state, settings);
+    return settings;
+}
+
+void twentyFourDynamicBells (benchmark::State& state)
+{
+    runEngine (state, dynamicBells());
+}
+
+// The dynamic bells on swelling noise: most bands cross their threshold and their filters glide.
+void twentyFourDynamicBellsSwelling (benchmark::State& state)
+{
+    runEngine (state, dynamicBells(), 1, true);
 }
 
 // Every band on as an EQ bell spread over the spectrum, with dynamics on half of them.
@@ -159,6 +188,7 @@ void worstCase (benchmark::State& state)
 BENCHMARK (defaultSettings)->Name ("BandEngine/defaults")->Unit (benchmark::kMicrosecond);
 BENCHMARK (twentyFourStaticBells)->Name ("BandEngine/24 static bells")->Unit (benchmark::kMicrosecond);
 BENCHMARK (twentyFourDynamicBells)->Name ("BandEngine/24 dynamic bells")->Unit (benchmark::kMicrosecond);
+BENCHMARK (twentyFourDynamicBellsSwelling)->Name ("BandEngine/24 dynamic bells, swelling")->Unit (benchmark::kMicrosecond);
 BENCHMARK (twentyFourBells)->Name ("BandEngine/24 bells")->Unit (benchmark::kMicrosecond);
 BENCHMARK (resonanceSuppressor)->Name ("BandEngine/resonance")->Unit (benchmark::kMicrosecond);
 BENCHMARK (worstCase)->Name ("BandEngine/worst case")->Unit (benchmark::kMicrosecond);

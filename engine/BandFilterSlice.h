@@ -10,19 +10,25 @@ struct BandFilterSlice
 {
     static constexpr int maxGlideLength = 16;
 
-    // Per-sample constants of a gliding slice, kept apart from the fixed ones so that the constants the
-    // samples use most stay close together; only the live entries are written.
+    // A gliding slice: the two designs it glides between, and its per-sample constants, which only a band
+    // that runs on its own needs (spellOut writes them; bands that share a vector take theirs from the
+    // designs directly).
     struct Glide
     {
+        BandFilterDesign from, to;
         SvfStepCoefs sections[4][maxGlideLength];
         float firstOrderG[maxGlideLength], outputGain[maxGlideLength];
     };
 
-    // Sets the slice up for `length` samples: gliding from `from` to `to` (with its per-sample constants in
-    // `store`) when `interpolate` is set and the two differ, else fixed on `to`. A gliding slice holds at
-    // most maxGlideLength samples; a fixed one any.
+    // Sets the slice up for `length` samples: gliding from `from` to `to` (kept in `store`) when
+    // `interpolate` is set and the two differ, else fixed on `to`. A gliding slice holds at most
+    // maxGlideLength samples; a fixed one any. A gliding slice needs spellOut before step or the *At
+    // accessors read it.
     void prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length,
                   Glide& store) noexcept;
+
+    // Writes a gliding slice's per-sample constants for its `length` samples.
+    void spellOut (int length) noexcept;
 
     // Sample i of the slice through the cascade, the first-order section and the output gain. T is float or a
     // vector of floats (one chain per lane, all on the same coefficients).
@@ -49,7 +55,7 @@ struct BandFilterSlice
     bool hasFirstOrder = false, firstOrderHighPass = false;
     SvfStepCoefs fixed[4];
     float fixedFirstOrderG = 0.0f, fixedOutputGain = 1.0f;
-    const Glide* glide = nullptr;   // the per-sample constants while gliding
+    Glide* glide = nullptr;   // the designs and per-sample constants while gliding
 };
 
 // True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
@@ -114,11 +120,18 @@ private:
         Lanes ic1eq[4], ic2eq[4], firstOrder;
     };
 
-    // A pair's constants per step (only step 0 when it does not glide).
+    // A pair's constants per step (only step 0 when it does not glide), each constant's steps side by side
+    // so that steps can be worked out several at a time; one step more than the pair has, as padding.
+    struct PairSection
+    {
+        Lanes a1[maxPairSteps + 1], a2[maxPairSteps + 1], a3[maxPairSteps + 1];
+        Lanes m0[maxPairSteps + 1], m1[maxPairSteps + 1], m2[maxPairSteps + 1];
+    };
+
     struct PairCoefs
     {
-        SvfStepLanes<Lanes> sections[4][maxPairSteps];
-        Lanes firstOrderG[maxPairSteps], outputGain[maxPairSteps];
+        PairSection sections[4];
+        Lanes firstOrderG[maxPairSteps + 1], outputGain[maxPairSteps + 1];
     };
 
     struct Entry
@@ -151,7 +164,13 @@ private:
     void pairUp (int k, int length) noexcept;
     void beginPair (Pair& p, PairCoefs& c, int length) noexcept;
     void endPair (const Pair& p) noexcept;
-    void stepPair (Pair& p, const PairCoefs& c, int s, int length, float* left, float* right) noexcept;
+    // Step s of a pair when it is 0 or length: only one band has a sample, l and r (sample 0 of the first
+    // band, or sample length - 1 of the second).
+    void stepPair (Pair& p, const PairCoefs& c, int s, int length, float& l, float& r) noexcept;
+
+    // Runs the k entries in stereo when some glide (runEntries has begun them and paired them up), on
+    // interleaved samples.
+    void runGlidingStereo (int k, float* left, float* right, int length) noexcept;
 
     // The entries being gathered, and those of the held samples: two stores that swap roles.
     Entry entryStores[2][maxBands];
@@ -198,4 +217,12 @@ private:
     Pair pairs[maxBands / 2];
     PairCoefs pairCoefs[maxBands / 2];
     int pairCount = 0;
+
+    // The glide position of each pair step, as the pair's lanes take it (see beginPair), for the slice length
+    // glideLength.
+    Lanes pairStepPositions[maxPairSteps + 1];
+    int glideLength = 0;
+
+    // A gliding slice's samples, interleaved left, right, after two padding values.
+    alignas (16) float glideSamples[2 * BandFilterSlice::maxGlideLength + 4] {};
 };

@@ -4,6 +4,7 @@
 #include "engine/DetectorLanes.h"
 #include "engine/WideVectors.h"
 #include "engine/DspMath.h"
+#include "engine/WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,9 @@ std::vector<SliceCase> sliceCases()
 }
 } // namespace
 
-TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
+namespace
+{
+void expectRunMatchesBandsOneAfterAnother()
 {
     const auto cases = sliceCases();
     // Band e takes place pattern[e % size]: every place in turn, then runs of stereo bands (which the run
@@ -278,6 +281,21 @@ TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
                 }
         }
     }
+}
+
+} // namespace
+
+TEST (BandFilterRun, MatchesBandsRunOneAfterAnotherPerSampleBitForBit)
+{
+    expectRunMatchesBandsOneAfterAnother();
+}
+
+// The narrow (4-float) loops, which processors without AVX run, against the same reference.
+TEST (BandFilterRun, NarrowLoopsMatchBandsRunOneAfterAnotherBitForBit)
+{
+    allowWideVectors (false);
+    expectRunMatchesBandsOneAfterAnother();
+    allowWideVectors (true);
 }
 
 TEST (BandFilterRun, HeldSlicesGiveWhatEverySliceRunOnItsOwnGives)
