@@ -35,6 +35,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
     int laneOfBand[engineNumBands];
     jassert (m <= DetectorLanes::maxSamples);
     numControlledBands = 0;
+    bool needDetectorLevel = false;
 
     // What each stereo place hears of the dry input (0) or the sidechain (1): Left and Right read their
     // channel where it lies, the half sum and half difference are made once per slice, when first asked for.
@@ -86,6 +87,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
 
         st.controlled = true;
         controlledBands[numControlledBands++] = b;
+        needDetectorLevel = needDetectorLevel || set.dyn != 0.0f || set.kind == BandKind::transient;
         auto& cache = st.cache;
 
         // Target frequency: the followed note's multiple while a note is held, else the set frequency.
@@ -154,7 +156,9 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
     if (lanes.count == 0)
         return;
 
-    lanes.run (m);
+    // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
+    const bool withDetectorLevel = needDetectorLevel || start + m >= piece.numSamples;
+    lanes.run (m, withDetectorLevel);
 
     for (int b = 0; b < engineNumBands; ++b)
     {
@@ -168,7 +172,8 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         st.detectorEnvelope = lanes.envelope[0][l];
         st.fastEnvelope = lanes.envelope[1][l];
         st.slowEnvelope = lanes.envelope[2][l];
-        st.detectorDb = lanes.envelopeDb[0][l];
+        if (withDetectorLevel)
+            st.detectorDb = lanes.envelopeDb[0][l];
         st.transientTarget = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);
     }
 }

@@ -145,7 +145,7 @@ void runNarrow (DetectorLanes& d, int numSamples, bool shared) noexcept
 }
 } // namespace
 
-void DetectorLanes::run (int numSamples) noexcept
+void DetectorLanes::run (int numSamples, bool withDetectorLevel) noexcept
 {
     if (count == 0)
         return;
@@ -176,6 +176,6 @@ void DetectorLanes::run (int numSamples) noexcept
     else
         runNarrow (*this, numSamples, shared);
 
-    for (int f = 0; f < 3; ++f)
+    for (int f = withDetectorLevel ? 0 : 1; f < 3; ++f)
         levelsDb (envelope[f], envelopeDb[f], count);
 }

@@ -19,8 +19,9 @@ struct DetectorLanes
              const float (&attack)[3], const float (&release)[3], const float* input) noexcept;
 
     // Runs numSamples (at most maxSamples) samples of every lane, then works out the followers' levels in
-    // decibels (levelsDb) into envelopeDb.
-    void run (int numSamples) noexcept;
+    // decibels (levelsDb) into envelopeDb: the fast and slow ones always, the level detector's when
+    // `withDetectorLevel` is set.
+    void run (int numSamples, bool withDetectorLevel) noexcept;
 
     // Envelope followers: 0 the level detector, 1 the fast and 2 the slow transient envelope.
     int count = 0;

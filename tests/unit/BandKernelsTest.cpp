@@ -102,7 +102,7 @@ TEST (DetectorLanes, MatchBandByBandDetectorsBitForBit)
                     scalar[(size_t) l].step (input[(size_t) i]);
                 }
 
-            vector.run (length);
+            vector.run (length, true);
             allowWideVectors (true);
 
             for (int l = 0; l < lanes; ++l)
