@@ -35,7 +35,7 @@ bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
 }
 
 void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate,
-                               int length, Glide& store) noexcept
+                               int length, Glide& store, const SvfStepCoefs* toSteps) noexcept
 {
     sectionCount = std::clamp (to.sectionCount, 0, 4);
     hasFirstOrder = to.hasFirstOrder;
@@ -43,7 +43,7 @@ void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDes
     gliding = interpolate && length > 1 && &from != &to && ! sameDesign (from, to);
 
     for (int j = 0; j < sectionCount; ++j)
-        fixed[j] = svfStepCoefs (to.sections[j]);
+        fixed[j] = toSteps != nullptr ? toSteps[j] : svfStepCoefs (to.sections[j]);
     fixedFirstOrderG = to.firstOrderG;
     fixedOutputGain = to.outputGain;
 
@@ -84,7 +84,7 @@ void BandFilterSlice::spellOut (int length) noexcept
 }
 
 void BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOrderStates,
-                         const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length) noexcept
+                         const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length, const SvfStepCoefs* toSteps) noexcept
 {
     jassert (count < maxBands);
     const int index = count++;
@@ -92,7 +92,7 @@ void BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOr
     e.place = place;
     e.sectionStates = sectionStates;
     e.firstOrderStates = firstOrderStates;
-    e.filter.prepare (from, to, interpolate, length, glides[index]);
+    e.filter.prepare (from, to, interpolate, length, glides[index], toSteps);
 }
 
 void BandFilterRun::begin (Entry& e, bool stereo) noexcept

@@ -23,9 +23,9 @@ struct BandFilterSlice
     // Sets the slice up for `length` samples: gliding from `from` to `to` (kept in `store`) when
     // `interpolate` is set and the two differ, else fixed on `to`. A gliding slice holds at most
     // maxGlideLength samples; a fixed one any. A gliding slice needs spellOut before step or the *At
-    // accessors read it.
+    // accessors read it. `toSteps`, when given, holds the per-sample constants of `to`'s sections.
     void prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length,
-                  Glide& store) noexcept;
+                  Glide& store, const SvfStepCoefs* toSteps = nullptr) noexcept;
 
     // Writes a gliding slice's per-sample constants for its `length` samples.
     void spellOut (int length) noexcept;
@@ -81,7 +81,7 @@ public:
     // written back when it ends. With one channel a Side-placed band must not be added (it has nothing to
     // work on).
     void add (int place, float (*sectionStates)[4][2], float* firstOrderStates, const BandFilterDesign& from,
-              const BandFilterDesign& to, bool interpolate, int length) noexcept;
+              const BandFilterDesign& to, bool interpolate, int length, const SvfStepCoefs* toSteps = nullptr) noexcept;
 
     // Runs the gathered bands over `length` samples in place (left and right name the same samples when
     // `stereo` is false) and empties the run. Held samples (see endSlice) run first.

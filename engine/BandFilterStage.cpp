@@ -3,6 +3,8 @@
 #include "engine/BandFilterSlice.h"
 #include "engine/DspMath.h"
 
+#include <algorithm>
+
 // The band filter of one control slice, applied in place by the band's stereo place (gathered here and run
 // together with the other bands' filters of the slice by runBandFilters). The coefficients
 // glide linearly from the slice's previous design to the new one across the slice, so gain, frequency and
@@ -34,12 +36,17 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
         designBandFilterPrewarped (next, slice.effectiveType, set.slope, slice.liveG, slice.liveGainDb, st.smoothedQ);
     const BandFilterDesign& to = unchanged ? st.design : next;
 
+    // The per-sample constants of the design's sections cost a division each: worked out once per design.
+    if (! unchanged)
+        for (int j = 0; j < std::clamp (next.sectionCount, 0, 4); ++j)
+            st.designSteps[j] = svfStepCoefs (next.sections[j]);
+
     const bool stereo = piece.numChannels == 2;
     const int place = slice.effectivePlace;
 
     // A side-placed filter has nothing to work on in a single channel.
     if (stereo || place != BandPlace::side)
-        bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, to, interpolate, m);
+        bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, to, interpolate, m, st.designSteps);
 
     if (! unchanged)
         st.design = next;

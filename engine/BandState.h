@@ -57,6 +57,7 @@ struct BandState
     bool designValid = false;
     int32_t designedType = -1, designedSlope = -1;
     float designedFreq = 0.0f, designedGainDb = 0.0f, designedQ = 0.0f;   // the other inputs of the design
+    SvfStepCoefs designSteps[4] {};   // the per-sample constants of the design's sections
     float cascadeState[2][4][2] {};
     float firstOrderState[2] {};
 
