@@ -121,7 +121,7 @@ inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b)
              spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
 }
 
-// Hands lanes `from` and from + 1 of a pair's states (BandFilterRun::Pair or FixedPair) to an entry as its
+// Hands lanes `from` and from + 1 of a pair's states (BandFilterRun::Pair) to an entry as its
 // lanes 0 and 1.
 template <typename Entry, typename Pair>
 inline void takeLanes (Entry& e, const Pair& p, int from) noexcept

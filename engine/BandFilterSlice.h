@@ -143,7 +143,7 @@ private:
     void stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept;
 
     // Runs the k entries in stereo when none glides (runEntries has begun them; their states go back to
-    // the entries): pairs of stereo bands work on interleaved samples.
+    // the entries): groups of four or two stereo bands work on interleaved samples (BandFilterFixedRun.cpp).
     void runFixedStereo (int k, float* left, float* right, int length) noexcept;
 
     void begin (Entry& e, bool stereo) noexcept;
