@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+#include "engine/WideVectors.h"
 
 // The band filter of one control slice. Its coefficients glide linearly from the previous design to the new
 // one: sample i of m uses old + (new - old) x (i + 1) / m, so the last sample uses the new design exactly.
@@ -155,7 +156,7 @@ private:
     void stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept;
 
     // Runs the k entries in stereo when none glides (runEntries has begun them; their states go back to
-    // the entries): pairs of stereo bands work on interleaved samples.
+    // the entries): groups of four or two stereo bands work on interleaved samples (BandFilterFixedRun.cpp).
     void runFixedStereo (int k, float* left, float* right, int length) noexcept;
 
     void begin (Entry& e, bool stereo) noexcept;
@@ -184,33 +185,48 @@ private:
     float* heldRight = nullptr;
     bool heldStereo = false;
 
-    // Two stereo entries on fixed constants, for runFixedStereo: lanes 0 and 1 hold the second band, one
-    // sample behind, lanes 2 and 3 the first.
-    struct FixedPair
+    // Up to four stereo entries of one structure on fixed constants, for runFixedStereo: lanes 0 and 1 hold
+    // the last band, lanes 2 and 3 the one before it, one sample ahead, and so on; the first band sits in
+    // the top lanes. V is Lanes (two bands) or Wide (four).
+    using Wide = float __attribute__ ((vector_size (32)));
+
+    template <typename V>
+    struct FixedGroup
     {
-        Lanes ic1eq[4], ic2eq[4], firstOrder;
-        SvfStepLanes<Lanes> sections[4];
-        Lanes firstOrderG, outputGain, out;
+        V ic1eq[4], ic2eq[4], firstOrder;
+        SvfStepLanes<V> sections[4];
+        V firstOrderG, onePlusFirstOrderG, outputGain;
+        int offset = 0;             // where the group's lanes lie at step 0, from the first interleaved sample
+        int first = 0;              // the group's first entry
         int sectionCount = 0;
         bool hasFirstOrder = false, firstOrderHighPass = false;
+    };
 
-        Lanes step (Lanes x) noexcept
-        {
-            for (int j = 0; j < sectionCount; ++j)
-                x = svfStepOf (sections[j], x, ic1eq[j], ic2eq[j]);
-            if (hasFirstOrder)
-                x = firstOrderStepOf (firstOrderG, firstOrderHighPass, x, firstOrder);
-            return x * outputGain;
-        }
-
-        // A step in which only one band has a sample: the lanes from `idle` on (0 or 2) keep their states;
-        // the result goes to out.
-        void stepOneBand (Lanes x, int idle) noexcept;
+    // The fixed run's groups: quads (wide form only), pairs and single entries, in the order of the run.
+    struct FixedUnit
+    {
+        int bands = 1;              // 4, 2 or 1
+        int first = 0;              // the unit's first entry
+        int group = 0;              // its index among the groups of its size
     };
 
     static constexpr int maxFixedLength = 1024;
-    FixedPair fixedPairs[maxBands / 2];
-    alignas (16) float interleaved[2 * maxFixedLength + 4] {};
+    static constexpr int fixedPad = 8;  // floats on either side of the interleaved samples
+
+    // The fixed run's steps, built once for 4-float vectors only and once with 8-float ones (AVX).
+    template <bool wide> void runFixedSteps (int k, int length) noexcept;
+    template <bool wide> void groupFixed (int k) noexcept;
+    template <bool wide> void stepFixedEnds (int t, int length) noexcept;
+    template <bool wide> void ungroupFixed() noexcept;
+    void runFixedNarrow (int k, int length) noexcept;
+    QUORVANE_WIDE void runFixedWide (int k, int length) noexcept;
+
+    alignas (32) FixedGroup<Wide> fixedQuads[maxBands / 4];
+    FixedGroup<Lanes> fixedPairs[maxBands / 2];
+    int fixedSingles[maxBands] {};
+    FixedUnit fixedUnits[maxBands];
+    int fixedQuadCount = 0, fixedPairCount = 0, fixedSingleCount = 0, fixedUnitCount = 0;
+    alignas (32) float interleaved[2 * maxFixedLength + 2 * fixedPad] {};
 
     enum : int { single = -1, secondOfPair = -2 };
     int pairOfEntry[maxBands] {};   // the pair an entry leads, or single, or secondOfPair
