@@ -572,41 +572,30 @@ void BandFilterRun::runEntries (int k, float* left, float* right, bool stereo, i
         return;
     }
 
-    for (int t = 0; t < length + k - 1; ++t)
-    {
-        // A pair's first band may have finished while its second one still runs.
-        const int first = std::max (0, t - length), last = std::min (k - 1, t);
-        for (int e = first; e <= last; ++e)
+    walkWavefront (k, length, [&] (int e, int pair, int s) noexcept {
+        if (pair >= 0)
         {
-            const int pair = pairOfEntry[e];
-            if (pair == secondOfPair)
-                continue;
-            if (pair >= 0)
+            // The steps between the pair's ends run here, where the compiler keeps them inline.
+            if (s > 0 && s < length)
             {
-                // The steps between the pair's ends run here, where the compiler keeps them inline.
-                const int s = t - e;
-                if (s > 0 && s < length)
-                {
-                    const Lanes y = filterPair (pairs[pair], pairCoefs[pair], s,
-                                                Lanes { left[s], right[s], left[s - 1], right[s - 1] });
-                    left[s] = y[0];
-                    right[s] = y[1];
-                    left[s - 1] = y[2];
-                    right[s - 1] = y[3];
-                }
-                else
-                {
-                    const int i = s == 0 ? 0 : s - 1;
-                    stepPair (pairs[pair], pairCoefs[pair], s, length, left[i], right[i]);
-                }
-                continue;
+                const Lanes y = filterPair (pairs[pair], pairCoefs[pair], s,
+                                            Lanes { left[s], right[s], left[s - 1], right[s - 1] });
+                left[s] = y[0];
+                right[s] = y[1];
+                left[s - 1] = y[2];
+                right[s - 1] = y[3];
             }
-            if (t - e >= length)
-                continue;
-
-            stepEntry (entries[e], t - e, left[t - e], right[t - e], stereo);
+            else
+            {
+                const int i = s == 0 ? 0 : s - 1;
+                stepPair (pairs[pair], pairCoefs[pair], s, length, left[i], right[i]);
+            }
         }
-    }
+        else if (s < length)
+        {
+            stepEntry (entries[e], s, left[s], right[s], stereo);
+        }
+    });
 
     for (int p = 0; p < pairCount; ++p)
         endPair (pairs[p]);
@@ -625,39 +614,29 @@ void BandFilterRun::runGlidingStereo (int k, float* left, float* right, int leng
         x[2 * i + 1] = right[i];
     }
 
-    for (int t = 0; t < length + k - 1; ++t)
-    {
-        const int first = std::max (0, t - length), last = std::min (k - 1, t);
-        for (int e = first; e <= last; ++e)
+    walkWavefront (k, length, [&] (int e, int pair, int s) noexcept {
+        if (pair >= 0)
         {
-            const int pair = pairOfEntry[e];
-            if (pair == secondOfPair)
-                continue;
-
-            const int s = t - e;
-            if (pair >= 0)
+            if (s > 0 && s < length)
             {
-                if (s > 0 && s < length)
-                {
-                    float* at = x + 2 * s - 2;
-                    Lanes v;
-                    std::memcpy (&v, at, sizeof (v));
-                    v = filterPair (pairs[pair], pairCoefs[pair], s, __builtin_shufflevector (v, v, 2, 3, 0, 1));
-                    v = __builtin_shufflevector (v, v, 2, 3, 0, 1);
-                    std::memcpy (at, &v, sizeof (v));
-                }
-                else
-                {
-                    const int i = s == 0 ? 0 : s - 1;
-                    stepPair (pairs[pair], pairCoefs[pair], s, length, x[2 * i], x[2 * i + 1]);
-                }
-                continue;
+                float* at = x + 2 * s - 2;
+                Lanes v;
+                std::memcpy (&v, at, sizeof (v));
+                v = filterPair (pairs[pair], pairCoefs[pair], s, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+                v = __builtin_shufflevector (v, v, 2, 3, 0, 1);
+                std::memcpy (at, &v, sizeof (v));
             }
-
-            if (s < length)
-                stepEntry (entries[e], s, x[2 * s], x[2 * s + 1], true);
+            else
+            {
+                const int i = s == 0 ? 0 : s - 1;
+                stepPair (pairs[pair], pairCoefs[pair], s, length, x[2 * i], x[2 * i + 1]);
+            }
         }
-    }
+        else if (s < length)
+        {
+            stepEntry (entries[e], s, x[2 * s], x[2 * s + 1], true);
+        }
+    });
 
     for (int i = 0; i < length; ++i)
     {

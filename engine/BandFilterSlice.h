@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/BandFilterDesign.h"
+
+#include <algorithm>
 #include "engine/WideVectors.h"
 
 // The band filter of one control slice. Its coefficients glide linearly from the previous design to the new
@@ -145,6 +147,23 @@ private:
         int lanes = 1;              // lanes written back: 1, or 2 for a stereo band
         Lanes ic1eq[4], ic2eq[4], firstOrder;
     };
+
+    // The wavefront of k entries over `length` samples: step t visits entry e at sample s = t - e, a single
+    // entry while s < length, a pair's first entry (with its pair's index) from s = 0 to s = length, since its
+    // second band runs a sample behind; second entries of pairs are left to their pair. visit (e, pair, s)
+    // gets single (-1) for a single entry.
+    template <typename Visit>
+    void walkWavefront (int k, int length, Visit&& visit) const noexcept
+    {
+        for (int t = 0; t < length + k - 1; ++t)
+        {
+            // A pair's first band may have finished while its second one still runs.
+            const int first = std::max (0, t - length), last = std::min (k - 1, t);
+            for (int e = first; e <= last; ++e)
+                if (pairOfEntry[e] != secondOfPair)
+                    visit (e, pairOfEntry[e], t - e);
+        }
+    }
 
     // Runs the k entries at `entries` over the samples and empties them.
     void runEntries (int k, float* left, float* right, bool stereo, int length) noexcept;
