@@ -113,10 +113,8 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
         else
         {
-            // The smoothing step of an m-sample slice, kept per slice length and following mode.
-            const bool tracking = set.track != 0;
-            const float c = cache.smoothing.get ((float) (2 * m + (tracking ? 1 : 0)), [m, tracking, sr] (float) {
-                const float tau = tracking ? 0.006f : 0.02f;
+            // The smoothing step of an m-sample slice, kept per time constant and slice length.
+            const float c = cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m, [m, sr] (float tau) {
                 return 1.0f - std::exp (-(float) m / (tau * sr));
             });
             st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;

@@ -195,7 +195,7 @@ inline void setStep (PairSection& q, int s, const SvfStepCoefs& a, const SvfStep
 // The per-step constants of a gliding pair, worked out in vectors V of one or two steps (4 or 8 floats). The
 // helpers take and give vectors by reference: an 8-float vector passed by value outside the wide loop's
 // target would change the calling convention.
-using WideLanes = float __attribute__ ((vector_size (32)));
+using WideLanes = BandFilterRun::Wide;
 
 // Lanes 0 and 1 of every four a, lanes 2 and 3 b.
 template <typename V>

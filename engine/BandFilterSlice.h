@@ -108,6 +108,7 @@ public:
     BandFilterRun& operator= (const BandFilterRun&) = delete;
 
     using Lanes = float __attribute__ ((vector_size (16)));
+    using Wide = float __attribute__ ((vector_size (32)));   // the same, 8 floats (AVX)
 
 private:
     static constexpr int maxPairSteps = BandFilterSlice::maxGlideLength + 1;
@@ -207,7 +208,6 @@ private:
     // Up to four stereo entries of one structure on fixed constants, for runFixedStereo: lanes 0 and 1 hold
     // the last band, lanes 2 and 3 the one before it, one sample ahead, and so on; the first band sits in
     // the top lanes. V is Lanes (two bands) or Wide (four).
-    using Wide = float __attribute__ ((vector_size (32)));
 
     template <typename V>
     struct FixedGroup

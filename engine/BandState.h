@@ -15,13 +15,7 @@ struct CachedResult
     template <typename Function>
     float get (float x, Function&& function) noexcept
     {
-        if (! valid || ! sameBits (x, argument))
-        {
-            argument = x;
-            result = function (x);
-            valid = true;
-        }
-        return result;
+        return get (x, 0, function);
     }
 
     // The same for a function of an argument and a slice length.
