@@ -24,7 +24,112 @@ float envelopeCoef (CachedResult& cache, float time, float scale, double sr) noe
 // Attack and release times in seconds of the level, fast and slow envelope followers.
 constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
+
+// The smoothing step of an m-sample slice for time constant tau.
+float smoothingStep (float tau, int m, float sr) noexcept
+{
+    return 1.0f - std::exp (-(float) m / (tau * sr));
+}
 } // namespace
+
+const float* BandEngine::placedInput (const PieceContext& piece, int source, int place) noexcept
+{
+    const float* left = source == 1 ? piece.sidechain[0] : dryCopy.getReadPointer (0);
+    const float* right = source == 1 ? piece.sidechain[1] : dryCopy.getReadPointer (1);
+    if (place == BandPlace::left)
+        return left;
+    if (place == BandPlace::right)
+        return right;
+
+    const int kind = place == BandPlace::side ? 1 : 0;
+    float* out = placedInputs[source][kind];
+    if (! placedInputMade[source][kind])
+    {
+        for (int i = 0; i < piece.numSamples; ++i)
+            out[i] = placeInput (place, left[i], right[i]);
+        placedInputMade[source][kind] = true;
+    }
+    return out;
+}
+
+float BandEngine::targetLogFreq (const PieceContext& piece, const BandSettings& set, BandState& st) const noexcept
+{
+    // The followed note's multiple while a note is held, else the set frequency.
+    float freq = set.freq;
+    if (set.track != 0 && piece.followAllowed)
+        freq = juce::jlimit (20.0f, 20000.0f, (float) set.track * piece.pitch);
+    freq = std::max (10.0f, std::min ((float) (0.49 * sampleRate), freq));
+    return st.cache.logFreq.get (freq, [] (float f) { return std::log (f); });
+}
+
+void BandEngine::addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set,
+                              BandState& st, int offset) noexcept
+{
+    auto& cache = st.cache;
+    const float times[3][2] = { { set.att, set.rel }, { fastTimes[0], fastTimes[1] }, { slowTimes[0], slowTimes[1] } };
+    const float scales[3] = { 0.001f, 1.0f, 1.0f };   // the level follower's times are in ms
+    float attack[3], release[3];
+    for (int f = 0; f < 3; ++f)
+    {
+        attack[f] = envelopeCoef (cache.followers[f][0], times[f][0], scales[f], sampleRate);
+        release[f] = envelopeCoef (cache.followers[f][1], times[f][1], scales[f], sampleRate);
+    }
+
+    const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };
+    auto& detector = cache.detector;
+    if (! detector.valid || detector.type != set.type || ! sameBits (detector.g, st.liveG)
+        || ! sameBits (detector.q, st.smoothedQ))
+    {
+        detector = { true, set.type, st.liveG, st.smoothedQ,
+                     svfStepCoefs (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f)) };
+    }
+
+    // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
+    const bool keyed = set.sc && piece.hasSidechain;
+    lanes.add (detector.coefs, st.detectorState, envelopes, attack, release,
+               placedInput (piece, keyed ? 1 : 0, set.place) + offset);
+}
+
+void BandEngine::planDetectors (const PieceContext& piece, const EngineSettings& settings)
+{
+    placedInputMade[0][0] = placedInputMade[0][1] = placedInputMade[1][0] = placedInputMade[1][1] = false;
+    steadyLanes.count = 0;
+
+    // The slice lengths of this piece: whole slices and the shorter last one, if any.
+    const int n = piece.numSamples;
+    const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
+    const float sr = (float) sampleRate;
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+        steadyLaneOfBand[b] = -1;
+        if (! shortcutsAllowed || ! set.on || set.byp || ! st.initialised)
+            continue;
+
+        // A band is steady when smoothing leaves its frequency and Q where they are in every slice of the
+        // piece: its detector's constants stay put, and its detector runs the whole piece in one set of
+        // lanes. Which lanes a detector runs in changes nothing in what it computes.
+        const float logTarget = targetLogFreq (piece, set, st);
+        bool steady = true;
+        for (const int m : lengths)
+        {
+            if (m <= 0)
+                continue;
+            const float c = smoothingStep (set.track != 0 ? 0.006f : 0.02f, m, sr);
+            steady = steady && sameBits (st.smoothedLogFreq + (logTarget - st.smoothedLogFreq) * c, st.smoothedLogFreq)
+                     && sameBits (st.smoothedQ + (set.q - st.smoothedQ) * c, st.smoothedQ);
+        }
+        if (! steady)
+            continue;
+
+        st.liveFreq = cachedExp (st.cache.liveFreq, st.smoothedLogFreq);
+        st.liveG = st.cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
+        steadyLaneOfBand[b] = steadyLanes.count;
+        addDetector (steadyLanes, piece, set, st, 0);
+    }
+}
 
 void BandEngine::controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings)
 {
@@ -36,29 +141,6 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
     jassert (m <= DetectorLanes::maxSamples);
     numControlledBands = 0;
     bool needDetectorLevel = false;
-
-    // What each stereo place hears of the dry input (0) or the sidechain (1): Left and Right read their
-    // channel where it lies, the half sum and half difference are made once per slice, when first asked for.
-    float halfSum[2][DetectorLanes::maxSamples], halfDifference[2][DetectorLanes::maxSamples];
-    bool made[2][2] {};
-    const auto placedInput = [&] (int source, int place) noexcept -> const float* {
-        const float* left = (source == 1 ? piece.sidechain[0] : dryCopy.getReadPointer (0)) + start;
-        const float* right = (source == 1 ? piece.sidechain[1] : dryCopy.getReadPointer (1)) + start;
-        if (place == BandPlace::left)
-            return left;
-        if (place == BandPlace::right)
-            return right;
-
-        const int kind = place == BandPlace::side ? 1 : 0;
-        float* out = kind == 1 ? halfDifference[source] : halfSum[source];
-        if (! made[source][kind])
-        {
-            for (int i = 0; i < m; ++i)
-                out[i] = placeInput (place, left[i], right[i]);
-            made[source][kind] = true;
-        }
-        return out;
-    };
 
     for (int b = 0; b < engineNumBands; ++b)
     {
@@ -89,13 +171,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         controlledBands[numControlledBands++] = b;
         needDetectorLevel = needDetectorLevel || set.dyn != 0.0f || set.kind == BandKind::transient;
         auto& cache = st.cache;
-
-        // Target frequency: the followed note's multiple while a note is held, else the set frequency.
-        float freq = set.freq;
-        if (set.track != 0 && piece.followAllowed)
-            freq = juce::jlimit (20.0f, 20000.0f, (float) set.track * piece.pitch);
-        freq = std::max (10.0f, std::min ((float) (0.49 * sampleRate), freq));
-        const float targetLogFreq = cache.logFreq.get (freq, [] (float f) { return std::log (f); });
+        const bool steady = steadyLaneOfBand[b] >= 0;
 
         const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
                                                    : settings.motionSteps[piece.motionStep];
@@ -104,7 +180,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         {
             // First use: no glide.
             st.initialised = true;
-            st.smoothedLogFreq = targetLogFreq;
+            st.smoothedLogFreq = targetLogFreq (piece, set, st);
             st.smoothedGain = set.gain;
             st.smoothedQ = set.q;
             st.smoothedHarm = set.harm;
@@ -113,66 +189,53 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
         else
         {
-            // The smoothing step of an m-sample slice, kept per time constant and slice length.
+            // The smoothing step of an m-sample slice, kept per time constant and slice length. A steady
+            // band's frequency and Q stay where they are (planDetectors made sure).
             const float c = cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m, [m, sr] (float tau) {
-                return 1.0f - std::exp (-(float) m / (tau * sr));
+                return smoothingStep (tau, m, sr);
             });
-            st.smoothedLogFreq += (targetLogFreq - st.smoothedLogFreq) * c;
+            if (! steady)
+            {
+                st.smoothedLogFreq += (targetLogFreq (piece, set, st) - st.smoothedLogFreq) * c;
+                st.smoothedQ += (set.q - st.smoothedQ) * c;
+            }
             st.smoothedGain += (set.gain - st.smoothedGain) * c;
-            st.smoothedQ += (set.q - st.smoothedQ) * c;
             st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
             st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
             st.smoothedStep += (stepValue - st.smoothedStep) * piece.motionCoef;
         }
 
+        // A steady band's live frequency was worked out for the whole piece.
+        if (steady)
+            continue;
+
         st.liveFreq = cachedExp (cache.liveFreq, st.smoothedLogFreq);
         st.liveG = cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
-
-        // Detectors listen to the unprocessed input (or the sidechain), never to what earlier bands made.
-        const float times[3][2] = { { set.att, set.rel }, { fastTimes[0], fastTimes[1] }, { slowTimes[0], slowTimes[1] } };
-        const float scales[3] = { 0.001f, 1.0f, 1.0f };   // the level follower's times are in ms
-        float attack[3], release[3];
-        for (int f = 0; f < 3; ++f)
-        {
-            attack[f] = envelopeCoef (cache.followers[f][0], times[f][0], scales[f], sampleRate);
-            release[f] = envelopeCoef (cache.followers[f][1], times[f][1], scales[f], sampleRate);
-        }
-
-        const float envelopes[3] = { st.detectorEnvelope, st.fastEnvelope, st.slowEnvelope };
-        auto& detector = cache.detector;
-        if (! detector.valid || detector.type != set.type || ! sameBits (detector.g, st.liveG)
-            || ! sameBits (detector.q, st.smoothedQ))
-        {
-            detector = { true, set.type, st.liveG, st.smoothedQ,
-                         svfStepCoefs (regionSectionPrewarped (set.type, st.liveG, st.smoothedQ, 0.5f)) };
-        }
-        const bool keyed = set.sc && piece.hasSidechain;
-        laneOfBand[b] = lanes.add (detector.coefs, st.detectorState, envelopes, attack, release,
-                                   placedInput (keyed ? 1 : 0, set.place));
+        laneOfBand[b] = lanes.count;
+        addDetector (lanes, piece, set, st, start);
     }
-
-    if (lanes.count == 0)
-        return;
 
     // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
     const bool withDetectorLevel = needDetectorLevel || start + m >= piece.numSamples;
     lanes.run (m, withDetectorLevel);
+    steadyLanes.run (m, withDetectorLevel, start);
 
-    for (int b = 0; b < engineNumBands; ++b)
+    for (int k = 0; k < numControlledBands; ++k)
     {
-        const int l = laneOfBand[b];
-        if (l < 0)
-            continue;
+        const int b = controlledBands[k];
+        const bool steady = steadyLaneOfBand[b] >= 0;
+        const DetectorLanes& from = steady ? steadyLanes : lanes;
+        const int l = steady ? steadyLaneOfBand[b] : laneOfBand[b];
 
         BandState& st = bands[b];
-        st.detectorState[0] = lanes.ic1eq[l];
-        st.detectorState[1] = lanes.ic2eq[l];
-        st.detectorEnvelope = lanes.envelope[0][l];
-        st.fastEnvelope = lanes.envelope[1][l];
-        st.slowEnvelope = lanes.envelope[2][l];
+        st.detectorState[0] = from.ic1eq[l];
+        st.detectorState[1] = from.ic2eq[l];
+        st.detectorEnvelope = from.envelope[0][l];
+        st.fastEnvelope = from.envelope[1][l];
+        st.slowEnvelope = from.envelope[2][l];
         if (withDetectorLevel)
-            st.detectorDb = lanes.envelopeDb[0][l];
-        st.transientTarget = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);
+            st.detectorDb = from.envelopeDb[0][l];
+        st.transientTarget = transientLevelOfDb (from.envelopeDb[1][l], from.envelopeDb[2][l]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/BandFilterSlice.h"
 #include "engine/BandState.h"
 #include "engine/DelayBank.h"
+#include "engine/DetectorLanes.h"
 #include "engine/EngineRecords.h"
 #include "engine/HaasWidener.h"
 #include "engine/HarmonicGenerator.h"
@@ -47,6 +48,11 @@ public:
     const ResonanceSuppressor& getResonance() const noexcept { return resonance; }
     int getResonanceFftSize() const noexcept { return resonance.getFftSize(); }
 
+    // Steady bands take shortcuts that change nothing in what the engine computes: their detectors run in
+    // lanes kept for the whole piece, and their filters join held samples without comparing constants.
+    // Tests switch them off to check that.
+    void allowShortcuts (bool allowed) noexcept { shortcutsAllowed = allowed; }
+
     EngineMeters meters;
 
 private:
@@ -81,6 +87,17 @@ private:
     // controlBand works out the band's live values and returns false when nothing else may run for the
     // band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
+
+    // Before the piece's slices: the detectors of steady bands (see BandControl.cpp) go into steadyLanes,
+    // which run slice after slice for the whole piece.
+    void planDetectors (const PieceContext& piece, const EngineSettings& settings);
+    void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
+                      int offset) noexcept;
+    float targetLogFreq (const PieceContext& piece, const BandSettings& set, BandState& st) const noexcept;
+
+    // What a detector of the given source (0 dry, 1 sidechain) and stereo place hears, from the piece's
+    // first sample: a channel where it lies, the half sum or half difference made once per piece.
+    const float* placedInput (const PieceContext& piece, int source, int place) noexcept;
     bool controlBand (const PieceContext& piece, BandSlice& slice, const EngineSettings& settings);
     void applyBandFilter (const PieceContext& piece, const BandSlice& slice, const BandSettings& band);
 
@@ -137,6 +154,14 @@ private:
 
     // exp of the motion smoothing's per-slice argument, kept while the argument stays put.
     CachedResult motionCoefExp;
+
+    bool shortcutsAllowed = true;
+
+    // The piece's steady detectors, each band's lane in them (or -1), and the placed detector inputs.
+    DetectorLanes steadyLanes;
+    int steadyLaneOfBand[engineNumBands] {};
+    float placedInputs[2][2][pieceSize] {};
+    bool placedInputMade[2][2] {};
 
     // The bands controlBands controlled in the current slice, in band order.
     int controlledBands[engineNumBands] {};

@@ -84,7 +84,8 @@ void BandFilterSlice::spellOut (int length) noexcept
 }
 
 void BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOrderStates,
-                         const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length, const SvfStepCoefs* toSteps) noexcept
+                         const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate, int length,
+                         const SvfStepCoefs* toSteps, bool sameAsLastSlice) noexcept
 {
     jassert (count < maxBands);
     const int index = count++;
@@ -92,7 +93,25 @@ void BandFilterRun::add (int place, float (*sectionStates)[4][2], float* firstOr
     e.place = place;
     e.sectionStates = sectionStates;
     e.firstOrderStates = firstOrderStates;
-    e.filter.prepare (from, to, interpolate, length, glides[index], toSteps);
+    e.sameAsLastSlice = sameAsLastSlice;
+    e.pendingDesign = sameAsLastSlice ? &to : nullptr;
+    e.pendingSteps = toSteps;
+    if (! sameAsLastSlice)
+        e.filter.prepare (from, to, interpolate, length, glides[index], toSteps);
+}
+
+void BandFilterRun::prepareGathered() noexcept
+{
+    for (int e = 0; e < count; ++e)
+    {
+        Entry& entry = entries[e];
+        if (entry.pendingDesign != nullptr)
+        {
+            // A fixed slice on the design: its length does not matter.
+            entry.filter.prepare (*entry.pendingDesign, *entry.pendingDesign, false, 1, glides[e], entry.pendingSteps);
+            entry.pendingDesign = nullptr;
+        }
+    }
 }
 
 void BandFilterRun::begin (Entry& e, bool stereo) noexcept
@@ -452,6 +471,7 @@ void BandFilterRun::stepPair (Pair& p, const PairCoefs& c, int s, int length, fl
 void BandFilterRun::run (float* left, float* right, bool stereo, int length) noexcept
 {
     flush();
+    prepareGathered();
     const int k = count;
     count = 0;
     runEntries (k, left, right, stereo, length);
@@ -466,6 +486,14 @@ bool BandFilterRun::continuesHeld (const float* left, const float* right, bool s
     {
         const Entry& a = entries[e];
         const Entry& b = heldEntries[e];
+        if (a.sectionStates != b.sectionStates || a.firstOrderStates != b.firstOrderStates || a.place != b.place)
+            return false;
+
+        // The held samples are those of the last slice (or of slices equal to it), so a band the same as in
+        // the last slice, in the same place of the run, holds what the held entry holds.
+        if (a.sameAsLastSlice)
+            continue;
+
         const BandFilterSlice& fa = a.filter;
         const BandFilterSlice& fb = b.filter;
         if (a.sectionStates != b.sectionStates || a.firstOrderStates != b.firstOrderStates || a.place != b.place
@@ -488,6 +516,7 @@ void BandFilterRun::endSlice (float* left, float* right, bool stereo, int length
     }
 
     flush();
+    prepareGathered();
     const int k = count;
     count = 0;
     if (k == 0 || length <= 0)

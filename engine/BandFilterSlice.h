@@ -83,8 +83,13 @@ public:
     // The band's states are [channel][section][2] and [channel]; they are read when the run starts and
     // written back when it ends. With one channel a Side-placed band must not be added (it has nothing to
     // work on).
+    //
+    // `sameAsLastSlice` says that the band runs on fixed constants, on `to` exactly as in the previous slice,
+    // where it was added too: it may then join held samples without comparing its constants, which are only
+    // worked out should it not join them.
     void add (int place, float (*sectionStates)[4][2], float* firstOrderStates, const BandFilterDesign& from,
-              const BandFilterDesign& to, bool interpolate, int length, const SvfStepCoefs* toSteps = nullptr) noexcept;
+              const BandFilterDesign& to, bool interpolate, int length, const SvfStepCoefs* toSteps = nullptr,
+              bool sameAsLastSlice = false) noexcept;
 
     // Runs the gathered bands over `length` samples in place (left and right name the same samples when
     // `stereo` is false) and empties the run. Held samples (see endSlice) run first.
@@ -147,6 +152,12 @@ private:
         int channel[2] {};          // the state channel of lane 0 and lane 1
         int lanes = 1;              // lanes written back: 1, or 2 for a stereo band
         Lanes ic1eq[4], ic2eq[4], firstOrder;
+
+        // An entry added as the same as in the last slice: the design its filter is yet to be prepared
+        // on (null once prepared) and that design's per-sample constants.
+        bool sameAsLastSlice = false;
+        const BandFilterDesign* pendingDesign = nullptr;
+        const SvfStepCoefs* pendingSteps = nullptr;
     };
 
     // The wavefront of k entries over `length` samples: step t visits entry e at sample s = t - e, a single
@@ -171,6 +182,9 @@ private:
 
     // True when the gathered slice may join the held samples (see endSlice).
     bool continuesHeld (const float* left, const float* right, bool stereo) const noexcept;
+
+    // Prepares the filters of the gathered entries that were added as the same as in the last slice.
+    void prepareGathered() noexcept;
 
     // One sample of one entry on its own, by its place: l and r are the sample's left and right values.
     void stepEntry (Entry& entry, int i, float& l, float& r, bool stereo) noexcept;

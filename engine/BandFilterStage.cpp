@@ -46,7 +46,8 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
 
     // A side-placed filter has nothing to work on in a single channel.
     if (stereo || place != BandPlace::side)
-        bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, to, interpolate, m, st.designSteps);
+        bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, to, interpolate, m, st.designSteps,
+                           unchanged && shortcutsAllowed);
 
     if (! unchanged)
         st.design = next;

@@ -75,9 +75,9 @@ QUORVANE_INLINE_BODY void follow (Vec<width>& env, Vec<width> e, Vec<width> atta
 
 // Runs `chunks` vectors of lanes from lane l0 over all samples, side by side so that their feedback loops
 // overlap, with the states in registers and the constants read where they lie. The input is one sample for
-// every lane (broadcast) when `shared`, else the gathered samples.
+// every lane (broadcast) from `shared` when that is given, else the gathered samples.
 template <int width, size_t chunks>
-QUORVANE_INLINE_BODY void runChunks (DetectorLanes& d, int l0, int numSamples, bool shared) noexcept
+QUORVANE_INLINE_BODY void runChunks (DetectorLanes& d, int l0, int numSamples, const float* shared) noexcept
 {
     using V = Vec<width>;
     using B = Bits<width>;
@@ -98,7 +98,7 @@ QUORVANE_INLINE_BODY void runChunks (DetectorLanes& d, int l0, int numSamples, b
         for (size_t k = 0; k < chunks; ++k)
         {
             const int l = l0 + (int) k * width;
-            const V x = shared ? V {} + d.input[0][i] : load<width> (d.gathered[i] + l);
+            const V x = shared != nullptr ? V {} + shared[i] : load<width> (d.gathered[i] + l);
             const SvfStepLanes<V> c { load<width> (d.a1 + l), load<width> (d.a2 + l), load<width> (d.a3 + l),
                                       load<width> (d.m0 + l), load<width> (d.m1 + l), load<width> (d.m2 + l) };
             const V y = svfStepOf (c, x, ic1eq[k], ic2eq[k]);
@@ -120,7 +120,7 @@ QUORVANE_INLINE_BODY void runChunks (DetectorLanes& d, int l0, int numSamples, b
 
 // Runs every lane, up to three vectors at a time.
 template <int width>
-QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, bool shared) noexcept
+QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, const float* shared) noexcept
 {
     for (int l = 0; l < d.count; l += 3 * width)
     {
@@ -134,18 +134,18 @@ QUORVANE_INLINE_BODY void runLanes (DetectorLanes& d, int numSamples, bool share
     }
 }
 
-QUORVANE_WIDE void runWide (DetectorLanes& d, int numSamples, bool shared) noexcept
+QUORVANE_WIDE void runWide (DetectorLanes& d, int numSamples, const float* shared) noexcept
 {
     runLanes<8> (d, numSamples, shared);
 }
 
-void runNarrow (DetectorLanes& d, int numSamples, bool shared) noexcept
+void runNarrow (DetectorLanes& d, int numSamples, const float* shared) noexcept
 {
     runLanes<4> (d, numSamples, shared);
 }
 } // namespace
 
-void DetectorLanes::run (int numSamples, bool withDetectorLevel) noexcept
+void DetectorLanes::run (int numSamples, bool withDetectorLevel, int offset) noexcept
 {
     if (count == 0)
         return;
@@ -157,7 +157,7 @@ void DetectorLanes::run (int numSamples, bool withDetectorLevel) noexcept
     if (! shared)
         for (int l = 0; l < count; ++l)
             for (int i = 0; i < numSamples; ++i)
-                gathered[i][l] = input[l][i];
+                gathered[i][l] = input[l][offset + i];
 
     // The lanes that fill up the last vector run silent and at rest; nothing reads them.
     const int padded = (count + 7) / 8 * 8;
@@ -171,10 +171,11 @@ void DetectorLanes::run (int numSamples, bool withDetectorLevel) noexcept
                 gathered[i][l] = 0.0f;
     }
 
+    const float* sharedInput = shared ? input[0] + offset : nullptr;
     if (useWideVectors())
-        runWide (*this, numSamples, shared);
+        runWide (*this, numSamples, sharedInput);
     else
-        runNarrow (*this, numSamples, shared);
+        runNarrow (*this, numSamples, sharedInput);
 
     for (int f = withDetectorLevel ? 0 : 1; f < 3; ++f)
         levelsDb (envelope[f], envelopeDb[f], count);

@@ -18,10 +18,11 @@ struct DetectorLanes
     int add (const SvfStepCoefs& filter, const float (&state)[2], const float (&envelopes)[3],
              const float (&attack)[3], const float (&release)[3], const float* input) noexcept;
 
-    // Runs numSamples (at most maxSamples) samples of every lane, then works out the followers' levels in
-    // decibels (levelsDb) into envelopeDb: the fast and slow ones always, the level detector's when
-    // `withDetectorLevel` is set.
-    void run (int numSamples, bool withDetectorLevel) noexcept;
+    // Runs numSamples (at most maxSamples) samples of every lane, from sample `offset` of each lane's input,
+    // then works out the followers' levels in decibels (levelsDb) into envelopeDb: the fast and slow ones
+    // always, the level detector's when `withDetectorLevel` is set. Lanes kept for a whole piece run slice
+    // after slice with their inputs given once, at the piece's start.
+    void run (int numSamples, bool withDetectorLevel, int offset = 0) noexcept;
 
     // Envelope followers: 0 the level detector, 1 the fast and 2 the slow transient envelope.
     int count = 0;

@@ -6,6 +6,9 @@
 // The most samples the engine processes in one go; longer blocks are split into pieces of this size.
 constexpr int enginePieceSize = 512;
 
+// The bands are controlled in slices of this many samples (the last slice of a piece may be shorter).
+constexpr int engineSliceSize = 16;
+
 // What one piece knows beside its samples; built by the engine for each piece and handed to every stage.
 struct PieceContext
 {

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int sliceSize = 16;
 
 // Pattern lengths in quarter notes of the motion length choices "1 beat" to "4 bars".
 constexpr double motionLengths[5] = { 1.0, 2.0, 4.0, 8.0, 16.0 };
@@ -53,10 +52,11 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     prepareMotion (piece, settings);
     delayBank.assignUnits (piece, settings);
     reverbBank.assignUnits (piece, settings);
+    planDetectors (piece, settings);
 
-    for (int start = 0; start < numSamples; start += sliceSize)
+    for (int start = 0; start < numSamples; start += engineSliceSize)
     {
-        const int length = std::min (sliceSize, numSamples - start);
+        const int length = std::min (engineSliceSize, numSamples - start);
         updateMotionStep (piece, start, length, settings);
         controlBands (piece, start, length, settings);
 

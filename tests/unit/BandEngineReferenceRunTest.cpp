@@ -232,9 +232,10 @@ std::vector<float> makeInput (int n, unsigned seed, bool tone)
 }
 
 // Runs one case and returns everything it records: output samples, then the meters after each block.
-std::vector<float> runCase (const ReferenceCase& c)
+std::vector<float> runCase (const ReferenceCase& c, bool shortcuts = true)
 {
     EngineHarness h (sr);
+    h.engine.allowShortcuts (shortcuts);
     c.setUp (h.settings);
     h.transport.isPlaying = true;
     h.transport.bpm = 128.0;
@@ -349,6 +350,24 @@ TEST (BandEngineReferenceRun, WideAndNarrowLoopsSoundTheSame)
         size_t differing = 0;
         for (size_t i = 0; i < wide.size(); ++i)
             differing += std::memcmp (&narrow[i], &wide[i], sizeof (float)) != 0 ? 1u : 0u;
+        EXPECT_EQ (differing, 0u) << c.name;
+    }
+}
+
+// Steady bands skip work (their detectors run for a whole piece at once, their filters join held samples
+// without a comparison of constants); with or without the shortcuts every case gives the same output and
+// meters to the bit.
+TEST (BandEngineReferenceRun, ShortcutsOfSteadyBandsChangeNothing)
+{
+    for (const auto& c : referenceCases())
+    {
+        const auto longWay = runCase (c, false);
+        const auto shortcuts = runCase (c, true);
+
+        ASSERT_EQ (longWay.size(), shortcuts.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shortcuts.size(); ++i)
+            differing += std::memcmp (&longWay[i], &shortcuts[i], sizeof (float)) != 0 ? 1u : 0u;
         EXPECT_EQ (differing, 0u) << c.name;
     }
 }
