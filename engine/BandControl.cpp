@@ -24,13 +24,59 @@ float envelopeCoef (CachedResult& cache, float time, float scale, double sr) noe
 // Attack and release times in seconds of the level, fast and slow envelope followers.
 constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
+} // namespace
 
-// The smoothing step of an m-sample slice for time constant tau.
-float smoothingStep (float tau, int m, float sr) noexcept
+float BandEngine::smoothingStep (float tau, int m, float sr) noexcept
 {
     return 1.0f - std::exp (-(float) m / (tau * sr));
 }
-} // namespace
+
+float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
+{
+    // Kept per time constant and slice length.
+    const float sr = (float) sampleRate;
+    return st.cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m, [m, sr] (float tau) {
+        return smoothingStep (tau, m, sr);
+    });
+}
+
+void BandEngine::smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
+                                   float motionCoef) noexcept
+{
+    st.smoothedGain += (set.gain - st.smoothedGain) * c;
+    st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
+    st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
+    st.smoothedStep += (stepValue - st.smoothedStep) * motionCoef;
+}
+
+void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
+{
+    const float sr = (float) sampleRate;
+    const float attackTarget = st.transientTarget;
+    const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
+    CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
+    const float r = attackMs > 0.0f ? attackCache.get (attackMs, m, [m, sr] (float ms) {
+        return std::exp (-(float) m / (ms * 0.001f * sr));
+    }) : 0.0f;
+    st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
+}
+
+float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept
+{
+    // Only the shapes with a gain have one; dynamics move it with the detector's level.
+    const int t = set.type;
+    if (t != BandFilterType::bell && t != BandFilterType::lowShelf && t != BandFilterType::highShelf
+        && t != BandFilterType::tilt)
+        return 0.0f;
+
+    float dynamic = 0.0f;
+    if (set.dyn != 0.0f)
+    {
+        const float s = juce::jlimit (0.0f, 1.0f, (st.detectorDb - set.thr) / 12.0f);
+        dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
+    }
+    return (targetWeight (set.target, st.attackLevel) * st.smoothedGain + dynamic) * motionFactor;
+}
 
 const float* BandEngine::placedInput (const PieceContext& piece, int source, int place) noexcept
 {
@@ -90,57 +136,15 @@ void BandEngine::addDetector (DetectorLanes& lanes, const PieceContext& piece, c
                placedInput (piece, keyed ? 1 : 0, set.place) + offset);
 }
 
-void BandEngine::planDetectors (const PieceContext& piece, const EngineSettings& settings)
-{
-    placedInputMade[0][0] = placedInputMade[0][1] = placedInputMade[1][0] = placedInputMade[1][1] = false;
-    steadyLanes.count = 0;
-
-    // The slice lengths of this piece: whole slices and the shorter last one, if any.
-    const int n = piece.numSamples;
-    const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
-    const float sr = (float) sampleRate;
-
-    for (int b = 0; b < engineNumBands; ++b)
-    {
-        const BandSettings& set = settings.bands[b];
-        BandState& st = bands[b];
-        steadyLaneOfBand[b] = -1;
-        if (! shortcutsAllowed || ! set.on || set.byp || ! st.initialised)
-            continue;
-
-        // A band is steady when smoothing leaves its frequency and Q where they are in every slice of the
-        // piece: its detector's constants stay put, and its detector runs the whole piece in one set of
-        // lanes. Which lanes a detector runs in changes nothing in what it computes.
-        const float logTarget = targetLogFreq (piece, set, st);
-        bool steady = true;
-        for (const int m : lengths)
-        {
-            if (m <= 0)
-                continue;
-            const float c = smoothingStep (set.track != 0 ? 0.006f : 0.02f, m, sr);
-            steady = steady && sameBits (st.smoothedLogFreq + (logTarget - st.smoothedLogFreq) * c, st.smoothedLogFreq)
-                     && sameBits (st.smoothedQ + (set.q - st.smoothedQ) * c, st.smoothedQ);
-        }
-        if (! steady)
-            continue;
-
-        st.liveFreq = cachedExp (st.cache.liveFreq, st.smoothedLogFreq);
-        st.liveG = st.cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
-        steadyLaneOfBand[b] = steadyLanes.count;
-        addDetector (steadyLanes, piece, set, st, 0);
-    }
-}
-
 void BandEngine::controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings)
 {
     const int m = length;
-    const float sr = (float) sampleRate;
+    const int sliceIndex = start / engineSliceSize;
 
     DetectorLanes lanes;
     int laneOfBand[engineNumBands];
     jassert (m <= DetectorLanes::maxSamples);
     numControlledBands = 0;
-    bool needDetectorLevel = false;
 
     for (int b = 0; b < engineNumBands; ++b)
     {
@@ -169,10 +173,12 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
 
         st.controlled = true;
         controlledBands[numControlledBands++] = b;
-        needDetectorLevel = needDetectorLevel || set.dyn != 0.0f || set.kind == BandKind::transient;
-        auto& cache = st.cache;
-        const bool steady = steadyLaneOfBand[b] >= 0;
 
+        // A band that is nothing but its fixed filter is controlled after the piece (SteadyBands.cpp).
+        if (steady.filterOnly[b])
+            continue;
+
+        const int steadyLane = steady.laneOfBand[b];
         const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
                                                    : settings.motionSteps[piece.motionStep];
 
@@ -189,53 +195,51 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         }
         else
         {
-            // The smoothing step of an m-sample slice, kept per time constant and slice length. A steady
-            // band's frequency and Q stay where they are (planDetectors made sure).
-            const float c = cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m, [m, sr] (float tau) {
-                return smoothingStep (tau, m, sr);
-            });
-            if (! steady)
+            // A steady band's frequency and Q stay where they are (planSteadyBands made sure).
+            const float c = sliceSmoothing (set, st, m);
+            if (steadyLane < 0)
             {
                 st.smoothedLogFreq += (targetLogFreq (piece, set, st) - st.smoothedLogFreq) * c;
                 st.smoothedQ += (set.q - st.smoothedQ) * c;
             }
-            st.smoothedGain += (set.gain - st.smoothedGain) * c;
-            st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
-            st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
-            st.smoothedStep += (stepValue - st.smoothedStep) * piece.motionCoef;
+            smoothBandValues (set, st, c, stepValue, piece.motionCoef);
         }
 
-        // A steady band's live frequency was worked out for the whole piece.
-        if (steady)
+        // A steady band's live frequency was worked out and its detector run for the whole piece.
+        if (steadyLane >= 0)
+        {
+            takeSteadyDetector (b, sliceIndex);
             continue;
+        }
 
-        st.liveFreq = cachedExp (cache.liveFreq, st.smoothedLogFreq);
-        st.liveG = cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
+        st.liveFreq = cachedExp (st.cache.liveFreq, st.smoothedLogFreq);
+        st.liveG = st.cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
         laneOfBand[b] = lanes.count;
         addDetector (lanes, piece, set, st, start);
     }
 
-    // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
-    const bool withDetectorLevel = needDetectorLevel || start + m >= piece.numSamples;
-    lanes.run (m, withDetectorLevel);
-    steadyLanes.run (m, withDetectorLevel, start);
+    if (lanes.count == 0)
+        return;
 
-    for (int k = 0; k < numControlledBands; ++k)
+    // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
+    const bool withDetectorLevel = steady.withDetectorLevel[sliceIndex];
+    lanes.run (m, withDetectorLevel);
+
+    for (int b = 0; b < engineNumBands; ++b)
     {
-        const int b = controlledBands[k];
-        const bool steady = steadyLaneOfBand[b] >= 0;
-        const DetectorLanes& from = steady ? steadyLanes : lanes;
-        const int l = steady ? steadyLaneOfBand[b] : laneOfBand[b];
+        const int l = laneOfBand[b];
+        if (l < 0)
+            continue;
 
         BandState& st = bands[b];
-        st.detectorState[0] = from.ic1eq[l];
-        st.detectorState[1] = from.ic2eq[l];
-        st.detectorEnvelope = from.envelope[0][l];
-        st.fastEnvelope = from.envelope[1][l];
-        st.slowEnvelope = from.envelope[2][l];
+        st.detectorState[0] = lanes.ic1eq[l];
+        st.detectorState[1] = lanes.ic2eq[l];
+        st.detectorEnvelope = lanes.envelope[0][l];
+        st.fastEnvelope = lanes.envelope[1][l];
+        st.slowEnvelope = lanes.envelope[2][l];
         if (withDetectorLevel)
-            st.detectorDb = from.envelopeDb[0][l];
-        st.transientTarget = transientLevelOfDb (from.envelopeDb[1][l], from.envelopeDb[2][l]);
+            st.detectorDb = lanes.envelopeDb[0][l];
+        st.transientTarget = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);
     }
 }
 
@@ -253,13 +257,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    const float attackTarget = st.transientTarget;
-    const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
-    CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
-    const float r = attackMs > 0.0f ? attackCache.get (attackMs, m, [m, sr] (float ms) {
-        return std::exp (-(float) m / (ms * 0.001f * sr));
-    }) : 0.0f;
-    st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
+    followAttack (set, st, m);
 
     slice.previousMotionFactor = st.motionFactor;
     st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
@@ -286,22 +284,7 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
 
     switch (kind)
     {
-        case BandKind::eq:
-        {
-            const int t = slice.effectiveType;
-            if (t == BandFilterType::bell || t == BandFilterType::lowShelf || t == BandFilterType::highShelf
-                || t == BandFilterType::tilt)
-            {
-                float dynamic = 0.0f;
-                if (set.dyn != 0.0f)
-                {
-                    const float s = juce::jlimit (0.0f, 1.0f, (st.detectorDb - set.thr) / 12.0f);
-                    dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
-                }
-                liveGain = (targetWeight (set.target, a) * gain + dynamic) * mf;
-            }
-            break;
-        }
+        case BandKind::eq: liveGain = eqLiveGain (set, st, mf); break;
 
         case BandKind::transient:
             if (set.tmode == TransientMode::punch)

@@ -88,9 +88,24 @@ private:
     // band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
 
-    // Before the piece's slices: the detectors of steady bands (see BandControl.cpp) go into steadyLanes,
-    // which run slice after slice for the whole piece.
-    void planDetectors (const PieceContext& piece, const EngineSettings& settings);
+    // Steady bands (SteadyBands.cpp): planSteadyBands, before the piece's slices, finds them and runs their
+    // detectors for the whole piece; controlBands takes a slice's levels with takeSteadyDetector; the slices
+    // only add the filter of a band that is nothing but its filter (addSteadyFilter), and finishSteadyBands
+    // does the rest of its control after them.
+    void planSteadyBands (PieceContext& piece, const EngineSettings& settings);
+    bool isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st, bool gainStays,
+                       bool harmStays) const noexcept;
+    void takeSteadyDetector (int band, int sliceIndex) noexcept;
+    void addSteadyFilter (int band, int place, int length) noexcept;
+    void finishSteadyBands (PieceContext& piece, const EngineSettings& settings);
+
+    // Pieces of band control that steady bands share with the others.
+    static float smoothingStep (float tau, int m, float sr) noexcept;   // smoothing step of an m-sample slice
+    float sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept;
+    static void smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
+                                  float motionCoef) noexcept;   // gain, harm, sustain and motion step
+    void followAttack (const BandSettings& set, BandState& st, int m) const noexcept;
+    static float eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;
     float targetLogFreq (const PieceContext& piece, const BandSettings& set, BandState& st) const noexcept;
@@ -157,9 +172,22 @@ private:
 
     bool shortcutsAllowed = true;
 
-    // The piece's steady detectors, each band's lane in them (or -1), and the placed detector inputs.
-    DetectorLanes steadyLanes;
-    int steadyLaneOfBand[engineNumBands] {};
+    // The steady bands of the current piece.
+    static constexpr int maxSlices = pieceSize / engineSliceSize;
+    struct SteadyPlan
+    {
+        DetectorLanes lanes;                     // their detectors
+        int laneOfBand[engineNumBands] {};       // a band's lane, -1 when it is not steady
+        bool filterOnly[engineNumBands] {};      // the band is nothing but its fixed filter in this piece
+        bool addsFilter[engineNumBands] {};      // ... and that filter runs on the piece's channels
+        bool withDetectorLevel[maxSlices] {};    // the slice works out the level detector's decibels
+        float detectorEnvelope[maxSlices][DetectorLanes::maxLanes] {};   // each lane's levels after each slice
+        float detectorDb[maxSlices][DetectorLanes::maxLanes] {};
+        float transientTarget[maxSlices][DetectorLanes::maxLanes] {};
+        int motionStep[maxSlices] {};            // each slice's motion step and its smoothing
+        float motionCoef[maxSlices] {};
+    } steady;
+
     float placedInputs[2][2][pieceSize] {};
     bool placedInputMade[2][2] {};
 

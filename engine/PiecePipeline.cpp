@@ -52,17 +52,26 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
     prepareMotion (piece, settings);
     delayBank.assignUnits (piece, settings);
     reverbBank.assignUnits (piece, settings);
-    planDetectors (piece, settings);
+    planSteadyBands (piece, settings);
 
     for (int start = 0; start < numSamples; start += engineSliceSize)
     {
         const int length = std::min (engineSliceSize, numSamples - start);
         updateMotionStep (piece, start, length, settings);
+        steady.motionStep[start / engineSliceSize] = piece.motionStep;
+        steady.motionCoef[start / engineSliceSize] = piece.motionCoef;
         controlBands (piece, start, length, settings);
 
         for (int k = 0; k < numControlledBands; ++k)
         {
             const int b = controlledBands[k];
+            if (steady.filterOnly[b])
+            {
+                if (steady.addsFilter[b])
+                    addSteadyFilter (b, settings.bands[b].place, length);
+                continue;
+            }
+
             BandSlice slice;
             slice.band = b;
             slice.start = start;
@@ -88,6 +97,7 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         bandFilterRun.endSlice (piece.channels[0] + start, piece.channels[1] + start, piece.numChannels == 2, length);
     }
     bandFilterRun.flush();
+    finishSteadyBands (piece, settings);
 
     harmonicGenerator.generate (piece, settings, bands, layerBus, readings.harmonicRms);
     pitchFollowGenerator.process (piece, settings, dryCopy, layerBus);

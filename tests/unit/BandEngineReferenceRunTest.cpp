@@ -146,6 +146,24 @@ std::vector<ReferenceCase> referenceCases()
                            }
                        }, {}, true });
 
+    // Bands that rest and then move in one respect only: the gain, the motion steps (of a pattern that
+    // begins at full level), or the harmonics an EQ band hands the layer.
+    cases.push_back ({ "resting_then_moving", true, false, 60, [] (EngineSettings& s) {
+                           bells (s, 3.0f, 1.2f);
+                           s.layerOn = true;
+                           s.motRate = 0;
+                           for (int i = 0; i < engineNumSteps; ++i)
+                               s.motionSteps[i] = i < 8 ? 1.0f : 0.3f;
+                           for (int b = 0; b < engineNumBands; b += 3)
+                               s.bands[b].mot = 0.7f;
+                       },
+                       [] (EngineSettings& s, int block) {
+                           for (int b = 1; b < engineNumBands; b += 3)
+                               s.bands[b].gain = block < 25 ? 3.0f : -4.0f;
+                           for (int b = 2; b < engineNumBands; b += 6)
+                               s.bands[b].harm = block < 30 ? 0.0f : 0.6f;
+                       }, true });
+
     cases.push_back ({ "note_following", true, false, 60, [] (EngineSettings& s) {
                            bells (s, 4.0f, 3.0f);
                            for (int b = 0; b < engineNumBands; ++b)

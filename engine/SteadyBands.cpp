@@ -1,0 +1,199 @@
+#include "engine/BandChoices.h"
+#include "engine/BandEngine.h"
+#include "engine/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Steady bands: what the band control of a piece can work out once, before or after its slices, instead of
+// band by band in every slice. Nothing here changes what is computed, only when.
+//
+// A band is steady in a piece when smoothing leaves its frequency and Q where they are in every slice of it
+// (each smoothing step rounds back to the value it starts from): its detector's constants stay put, so its
+// detector runs in lanes kept for the whole piece, before the slices, which take the levels from there.
+//
+// A steady EQ band whose live gain, filter design and harmonic analysis cannot change in the piece is
+// nothing but its fixed filter there: the slices only add that filter to their run, and the rest of its
+// control (smoothing, attack level, motion factor, meters) runs band by band after them.
+
+namespace
+{
+// True when one smoothing step of `value` towards `target` with step c leaves it where it is.
+bool staysPut (float value, float target, float c) noexcept
+{
+    return sameBits (value + (target - value) * c, value);
+}
+} // namespace
+
+void BandEngine::planSteadyBands (PieceContext& piece, const EngineSettings& settings)
+{
+    auto& plan = steady;
+    plan.lanes.count = 0;
+    for (auto& made : placedInputMade)
+        made[0] = made[1] = false;
+
+    // The slice lengths of this piece: whole slices and the shorter last one, if any.
+    const int n = piece.numSamples;
+    const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
+    const float sr = (float) sampleRate;
+
+    // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
+    bool needDetectorLevel = false;
+    for (const auto& set : settings.bands)
+        needDetectorLevel = needDetectorLevel || (set.on && ! set.byp && (set.dyn != 0.0f || set.kind == BandKind::transient));
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+        plan.laneOfBand[b] = -1;
+        plan.filterOnly[b] = plan.addsFilter[b] = false;
+        if (! shortcutsAllowed || ! set.on || set.byp || ! st.initialised)
+            continue;
+
+        const float logTarget = targetLogFreq (piece, set, st);
+        bool steadyBand = true, gainStays = true, harmStays = true;
+        for (const int m : lengths)
+        {
+            if (m <= 0)
+                continue;
+            const float c = smoothingStep (set.track != 0 ? 0.006f : 0.02f, m, sr);
+            steadyBand = steadyBand && staysPut (st.smoothedLogFreq, logTarget, c) && staysPut (st.smoothedQ, set.q, c);
+            gainStays = gainStays && staysPut (st.smoothedGain, set.gain, c);
+            harmStays = harmStays && staysPut (st.smoothedHarm, set.harm, c);
+        }
+        if (! steadyBand)
+            continue;
+
+        st.liveFreq = cachedExp (st.cache.liveFreq, st.smoothedLogFreq);
+        st.liveG = st.cache.liveG.get (st.liveFreq, [this] (float f) { return prewarpedG (f, sampleRate); });
+        plan.laneOfBand[b] = plan.lanes.count;
+        addDetector (plan.lanes, piece, set, st, 0);
+
+        plan.filterOnly[b] = isFilterOnly (settings, set, st, gainStays, harmStays);
+        plan.addsFilter[b] = plan.filterOnly[b] && (piece.numChannels == 2 || set.place != BandPlace::side);
+    }
+
+    // The steady detectors, slice after slice.
+    for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
+    {
+        const int m = std::min (engineSliceSize, n - start);
+        const bool withDetectorLevel = needDetectorLevel || start + m >= n;
+        plan.withDetectorLevel[j] = withDetectorLevel;
+        if (plan.lanes.count == 0)
+            continue;
+
+        auto& lanes = plan.lanes;
+        lanes.run (m, withDetectorLevel, start);
+        for (int l = 0; l < lanes.count; ++l)
+        {
+            plan.detectorEnvelope[j][l] = lanes.envelope[0][l];
+            plan.detectorDb[j][l] = lanes.envelopeDb[0][l];
+            plan.transientTarget[j][l] = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);
+        }
+    }
+}
+
+bool BandEngine::isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st,
+                               bool gainStays, bool harmStays) const noexcept
+{
+    if (set.kind != BandKind::eq || ! gainStays)
+        return false;
+
+    // The layer neither listens to it nor takes harmonics from it in any slice.
+    if (settings.layerOn && ! (harmStays && ! (st.smoothedHarm > 0.002f)))
+        return false;
+
+    // Its motion factor stays 1: no motion, and steps that keep the smoothed step finite.
+    if (set.mot != 0.0f || ! std::isfinite (st.smoothedStep))
+        return false;
+    const float* steps = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
+    for (int k = 0; k < engineNumSteps; ++k)
+        if (! std::isfinite (steps[k]))
+            return false;
+
+    // Its live gain follows neither the detector nor the attack level.
+    const int t = set.type;
+    const bool shaped = t == BandFilterType::bell || t == BandFilterType::lowShelf || t == BandFilterType::highShelf
+                        || t == BandFilterType::tilt;
+    if (shaped && (set.dyn != 0.0f || set.target == BandTarget::attack || set.target == BandTarget::sustain))
+        return false;
+
+    // And its design is the one it would make in every slice.
+    const float liveGain = eqLiveGain (set, st, 1.0f);
+    return st.designValid && st.designedType == t && st.designedSlope == set.slope
+           && sameBits (st.designedFreq, st.liveFreq) && sameBits (st.designedGainDb, liveGain)
+           && sameBits (st.designedQ, st.smoothedQ);
+}
+
+void BandEngine::takeSteadyDetector (int band, int sliceIndex) noexcept
+{
+    const int l = steady.laneOfBand[band];
+    BandState& st = bands[band];
+    st.detectorEnvelope = steady.detectorEnvelope[sliceIndex][l];
+    if (steady.withDetectorLevel[sliceIndex])
+        st.detectorDb = steady.detectorDb[sliceIndex][l];
+    st.transientTarget = steady.transientTarget[sliceIndex][l];
+}
+
+void BandEngine::addSteadyFilter (int band, int place, int length) noexcept
+{
+    BandState& st = bands[band];
+    bandFilterRun.add (place, st.cascadeState, st.firstOrderState, st.design, st.design, true, length,
+                       st.designSteps, true);
+}
+
+void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& settings)
+{
+    const int n = piece.numSamples;
+    const auto& lanes = steady.lanes;
+
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        const int l = steady.laneOfBand[b];
+        if (l < 0)
+            continue;
+
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+
+        if (steady.filterOnly[b])
+        {
+            // The band control of every slice, as controlBands and controlBand do it: the live gain and
+            // the design stay what they are.
+            const float* steps = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
+            int j = 0, start = 0;
+            for (; start < n; ++j, start += engineSliceSize)
+            {
+                const int m = std::min (engineSliceSize, n - start);
+                smoothBandValues (set, st, sliceSmoothing (set, st, m), steps[steady.motionStep[j]],
+                                  steady.motionCoef[j]);
+                takeSteadyDetector (b, j);
+                followAttack (set, st, m);
+                st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
+            }
+
+            readings.motionFactor[b] = st.motionFactor;
+            readings.liveGainDb[b] = eqLiveGain (set, st, st.motionFactor);
+            readings.liveFreqHz[b] = st.liveFreq;
+            readings.attackLevel[b] = st.attackLevel;
+            readings.detectorDb[b] = st.detectorDb;
+
+            // What the harmonic analysis keeps of the band (it analyses nothing).
+            BandSlice last;
+            last.band = b;
+            last.start = (j - 1) * engineSliceSize;
+            last.length = n - last.start;
+            last.liveFreq = st.liveFreq;
+            last.liveG = st.liveG;
+            harmonicGenerator.analyse (piece, last, settings, st, dryCopy);
+        }
+
+        // The detector's states after the piece.
+        st.detectorState[0] = lanes.ic1eq[l];
+        st.detectorState[1] = lanes.ic2eq[l];
+        st.detectorEnvelope = lanes.envelope[0][l];
+        st.fastEnvelope = lanes.envelope[1][l];
+        st.slowEnvelope = lanes.envelope[2][l];
+    }
+}
