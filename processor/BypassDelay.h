@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
 #include <vector>
 
 // Delays the main channels by the plug-in's reported latency while the host bypasses it, so the bypassed
@@ -26,12 +27,15 @@ public:
         if (length <= 1)
             return;
 
+        // In spans up to the end of the line, each sample where a sample-by-sample ring would put it.
         const int channelsToKeep = juce::jmin (numChannels, maxChannels);
-        for (int i = 0; i < numSamples; ++i)
+        for (int done = 0; done < numSamples;)
         {
+            const int span = juce::jmin (numSamples - done, length - writePos);
             for (int ch = 0; ch < channelsToKeep; ++ch)
-                lines[ch][(size_t) writePos] = channels[ch][i];
-            writePos = (writePos + 1) % length;
+                std::copy (channels[ch] + done, channels[ch] + done + span, lines[ch].data() + writePos);
+            writePos = (writePos + span) % length;
+            done += span;
         }
     }
 
@@ -46,14 +50,14 @@ public:
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const int readPos = (writePos - delaySamples + length) % length;
+            const int readPos = writePos >= delaySamples ? writePos - delaySamples : writePos - delaySamples + length;
             for (int ch = 0; ch < channelsToDelay; ++ch)
             {
                 auto& line = lines[ch];
                 line[(size_t) writePos] = channels[ch][i];
                 channels[ch][i] = line[(size_t) readPos];
             }
-            writePos = (writePos + 1) % length;
+            writePos = writePos + 1 < length ? writePos + 1 : 0;
         }
     }
 
