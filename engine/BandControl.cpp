@@ -51,13 +51,18 @@ void BandEngine::smoothBandValues (const BandSettings& set, BandState& st, float
 
 void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
 {
+    // The level rises with the attack time and falls with the decay time; both poles are looked up, so
+    // that which one applies is a choice between two values rather than a branch that the detector's
+    // level makes hard to foresee.
     const float sr = (float) sampleRate;
+    const auto pole = [m, sr] (CachedResult& cache, float ms) {
+        return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return std::exp (-(float) m / (t * 0.001f * sr)); })
+                         : 0.0f;
+    };
+    const float rise = pole (st.cache.attackRise, set.tatk);
+    const float fall = pole (st.cache.attackFall, set.tdec);
     const float attackTarget = st.transientTarget;
-    const float attackMs = attackTarget > st.attackLevel ? set.tatk : set.tdec;
-    CachedResult& attackCache = attackTarget > st.attackLevel ? st.cache.attackRise : st.cache.attackFall;
-    const float r = attackMs > 0.0f ? attackCache.get (attackMs, m, [m, sr] (float ms) {
-        return std::exp (-(float) m / (ms * 0.001f * sr));
-    }) : 0.0f;
+    const float r = attackTarget > st.attackLevel ? rise : fall;
     st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
 }
 

@@ -180,6 +180,7 @@ private:
         int laneOfBand[engineNumBands] {};       // a band's lane, -1 when it is not steady
         bool filterOnly[engineNumBands] {};      // the band is nothing but its fixed filter in this piece
         bool addsFilter[engineNumBands] {};      // ... and that filter runs on the piece's channels
+        bool onlyFilters = false;                // every band that runs is nothing but its filter
         bool withDetectorLevel[maxSlices] {};    // the slice works out the level detector's decibels
         float detectorEnvelope[maxSlices][DetectorLanes::maxLanes] {};   // each lane's levels after each slice
         float detectorDb[maxSlices][DetectorLanes::maxLanes] {};

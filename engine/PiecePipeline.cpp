@@ -62,6 +62,10 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         steady.motionCoef[start / engineSliceSize] = piece.motionCoef;
         controlBands (piece, start, length, settings);
 
+        // Where every band that runs is a fixed filter, they run once for the whole piece (below).
+        if (steady.onlyFilters)
+            continue;
+
         for (int k = 0; k < numControlledBands; ++k)
         {
             const int b = controlledBands[k];
@@ -95,6 +99,15 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         }
 
         bandFilterRun.endSlice (piece.channels[0] + start, piece.channels[1] + start, piece.numChannels == 2, length);
+    }
+
+    // The same fixed filters in every slice, run as one run gives each sample what a run per slice would.
+    if (steady.onlyFilters)
+    {
+        for (int b = 0; b < engineNumBands; ++b)
+            if (steady.addsFilter[b])
+                addSteadyFilter (b, settings.bands[b].place, numSamples);
+        bandFilterRun.endSlice (piece.channels[0], piece.channels[1], piece.numChannels == 2, numSamples);
     }
     bandFilterRun.flush();
     finishSteadyBands (piece, settings);

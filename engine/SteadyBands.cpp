@@ -74,6 +74,10 @@ void BandEngine::planSteadyBands (PieceContext& piece, const EngineSettings& set
         plan.addsFilter[b] = plan.filterOnly[b] && (piece.numChannels == 2 || set.place != BandPlace::side);
     }
 
+    plan.onlyFilters = true;
+    for (int b = 0; b < engineNumBands; ++b)
+        plan.onlyFilters = plan.onlyFilters && (plan.filterOnly[b] || ! settings.bands[b].on || settings.bands[b].byp);
+
     // The steady detectors, slice after slice.
     for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
     {
