@@ -49,21 +49,25 @@ void BandEngine::smoothBandValues (const BandSettings& set, BandState& st, float
     st.smoothedStep += (stepValue - st.smoothedStep) * motionCoef;
 }
 
-void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
+void BandEngine::attackPoles (const BandSettings& set, BandState& st, int m, float& rise, float& fall) const noexcept
 {
-    // The level rises with the attack time and falls with the decay time; both poles are looked up, so
-    // that which one applies is a choice between two values rather than a branch that the detector's
-    // level makes hard to foresee.
     const float sr = (float) sampleRate;
     const auto pole = [m, sr] (CachedResult& cache, float ms) {
         return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return std::exp (-(float) m / (t * 0.001f * sr)); })
                          : 0.0f;
     };
-    const float rise = pole (st.cache.attackRise, set.tatk);
-    const float fall = pole (st.cache.attackFall, set.tdec);
-    const float attackTarget = st.transientTarget;
-    const float r = attackTarget > st.attackLevel ? rise : fall;
-    st.attackLevel += (attackTarget - st.attackLevel) * (1.0f - r);
+    rise = pole (st.cache.attackRise, set.tatk);
+    fall = pole (st.cache.attackFall, set.tdec);
+}
+
+void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
+{
+    // The level rises with the attack time and falls with the decay time; both poles are looked up, so
+    // that which one applies is a choice between two values rather than a branch that the detector's
+    // level makes hard to foresee.
+    float rise, fall;
+    attackPoles (set, st, m, rise, fall);
+    st.attackLevel = attackStep (st.attackLevel, st.transientTarget, rise, fall);
 }
 
 float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept

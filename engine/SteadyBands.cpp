@@ -14,7 +14,7 @@
 //
 // A steady EQ band whose live gain, filter design and harmonic analysis cannot change in the piece is
 // nothing but its fixed filter there: the slices only add that filter to their run, and the rest of its
-// control (smoothing, attack level, motion factor, meters) runs band by band after them.
+// control (smoothing, attack level, motion factor, meters) runs after them.
 
 namespace
 {
@@ -150,50 +150,121 @@ void BandEngine::addSteadyFilter (int band, int place, int length) noexcept
 void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& settings)
 {
     const int n = piece.numSamples;
-    const auto& lanes = steady.lanes;
 
+    // The band control of every slice of the bands that are nothing but their filter, as controlBands and
+    // controlBand do it (the live gain and the design stay what they are), slice by slice for all of these
+    // bands at once: each value in an array across the bands, every step the same arithmetic per band.
+    constexpr int maxBands = engineNumBands;
+    int band[maxBands], lane[maxBands];
+    const float* steps[maxBands];
+    alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
+    alignas (32) float gainTarget[maxBands], harmTarget[maxBands], sustainTarget[maxBands];
+    alignas (32) float smoothing[2][maxBands], rise[2][maxBands], fall[2][maxBands];   // whole and last slice
+    alignas (32) float stepValue[maxBands], transient[maxBands];
+
+    const int wholeLength = std::min (n, engineSliceSize);
+    const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
+    const int lastLength = n - lastStart;
+
+    int count = 0;
+    for (int b = 0; b < engineNumBands; ++b)
+    {
+        if (! steady.filterOnly[b])
+            continue;
+
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+        const int k = count++;
+        band[k] = b;
+        lane[k] = steady.laneOfBand[b];
+        steps[k] = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
+        gain[k] = st.smoothedGain;
+        harm[k] = st.smoothedHarm;
+        sustain[k] = st.smoothedSustain;
+        step[k] = st.smoothedStep;
+        attack[k] = st.attackLevel;
+        gainTarget[k] = set.gain;
+        harmTarget[k] = set.harm;
+        sustainTarget[k] = set.sus;
+        for (int w = 0; w < 2; ++w)
+        {
+            const int m = w == 0 ? wholeLength : lastLength;
+            smoothing[w][k] = sliceSmoothing (set, st, m);
+            attackPoles (set, st, m, rise[w][k], fall[w][k]);
+        }
+    }
+
+    if (count == 0)
+    {
+        finishSteadyDetectors();
+        return;
+    }
+
+    for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
+    {
+        const int w = start == lastStart ? 1 : 0;
+        const float motionCoef = steady.motionCoef[j];
+        for (int k = 0; k < count; ++k)
+        {
+            stepValue[k] = steps[k][steady.motionStep[j]];
+            transient[k] = steady.transientTarget[j][lane[k]];
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            gain[k] += (gainTarget[k] - gain[k]) * smoothing[w][k];
+            harm[k] += (harmTarget[k] - harm[k]) * smoothing[w][k];
+            sustain[k] += (sustainTarget[k] - sustain[k]) * smoothing[w][k];
+            step[k] += (stepValue[k] - step[k]) * motionCoef;
+            attack[k] = attackStep (attack[k], transient[k], rise[w][k], fall[w][k]);
+        }
+    }
+
+    const int last = lastStart / engineSliceSize;
+    for (int k = 0; k < count; ++k)
+    {
+        const int b = band[k];
+        const BandSettings& set = settings.bands[b];
+        BandState& st = bands[b];
+        st.smoothedGain = gain[k];
+        st.smoothedHarm = harm[k];
+        st.smoothedSustain = sustain[k];
+        st.smoothedStep = step[k];
+        st.attackLevel = attack[k];
+        st.transientTarget = transient[k];
+        st.detectorDb = steady.detectorDb[last][lane[k]];   // the last slice always works it out
+        st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
+
+        readings.motionFactor[b] = st.motionFactor;
+        readings.liveGainDb[b] = eqLiveGain (set, st, st.motionFactor);
+        readings.liveFreqHz[b] = st.liveFreq;
+        readings.attackLevel[b] = st.attackLevel;
+        readings.detectorDb[b] = st.detectorDb;
+
+        // What the harmonic analysis keeps of the band (it analyses nothing).
+        BandSlice slice;
+        slice.band = b;
+        slice.start = lastStart;
+        slice.length = lastLength;
+        slice.liveFreq = st.liveFreq;
+        slice.liveG = st.liveG;
+        harmonicGenerator.analyse (piece, slice, settings, st, dryCopy);
+    }
+
+    finishSteadyDetectors();
+}
+
+void BandEngine::finishSteadyDetectors() noexcept
+{
+    // The steady detectors' states after the piece.
+    const auto& lanes = steady.lanes;
     for (int b = 0; b < engineNumBands; ++b)
     {
         const int l = steady.laneOfBand[b];
         if (l < 0)
             continue;
 
-        const BandSettings& set = settings.bands[b];
         BandState& st = bands[b];
-
-        if (steady.filterOnly[b])
-        {
-            // The band control of every slice, as controlBands and controlBand do it: the live gain and
-            // the design stay what they are.
-            const float* steps = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
-            int j = 0, start = 0;
-            for (; start < n; ++j, start += engineSliceSize)
-            {
-                const int m = std::min (engineSliceSize, n - start);
-                smoothBandValues (set, st, sliceSmoothing (set, st, m), steps[steady.motionStep[j]],
-                                  steady.motionCoef[j]);
-                takeSteadyDetector (b, j);
-                followAttack (set, st, m);
-                st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
-            }
-
-            readings.motionFactor[b] = st.motionFactor;
-            readings.liveGainDb[b] = eqLiveGain (set, st, st.motionFactor);
-            readings.liveFreqHz[b] = st.liveFreq;
-            readings.attackLevel[b] = st.attackLevel;
-            readings.detectorDb[b] = st.detectorDb;
-
-            // What the harmonic analysis keeps of the band (it analyses nothing).
-            BandSlice last;
-            last.band = b;
-            last.start = (j - 1) * engineSliceSize;
-            last.length = n - last.start;
-            last.liveFreq = st.liveFreq;
-            last.liveG = st.liveG;
-            harmonicGenerator.analyse (piece, last, settings, st, dryCopy);
-        }
-
-        // The detector's states after the piece.
         st.detectorState[0] = lanes.ic1eq[l];
         st.detectorState[1] = lanes.ic2eq[l];
         st.detectorEnvelope = lanes.envelope[0][l];
