@@ -48,9 +48,10 @@ public:
     const ResonanceSuppressor& getResonance() const noexcept { return resonance; }
     int getResonanceFftSize() const noexcept { return resonance.getFftSize(); }
 
-    // Steady bands take shortcuts that change nothing in what the engine computes: their detectors run in
-    // lanes kept for the whole piece, and their filters join held samples without comparing constants.
-    // Tests switch them off to check that.
+    // The engine takes shortcuts that change nothing in what it computes: steady bands' detectors run for
+    // the whole piece at once, their filters join held samples without comparing constants, bands that are
+    // nothing but a fixed filter are controlled after the piece, and a slice's motion step comes from the
+    // piece's first where it cannot differ. Tests switch them off to check that.
     void allowShortcuts (bool allowed) noexcept { shortcutsAllowed = allowed; }
 
     EngineMeters meters;

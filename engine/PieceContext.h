@@ -24,6 +24,8 @@ struct PieceContext
     bool followAllowed = false;
     double motionLength = 4.0, stepLength = 0.25, stepDuration = 0.125;
     int motionStep = 0;                 // step of the current slice
+    double motionAnchorPosition = 0.0;  // a position of this piece and where it lies in the pattern
+    double motionAnchorWrapped = 0.0;
     float motionCoef = 1.0f;            // smoothing coefficient of the steps in the current slice
     int delayUnitOfBand[engineNumBands] {};
     int reverbUnitOfBand[engineNumBands] {};

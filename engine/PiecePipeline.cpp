@@ -60,7 +60,11 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
         updateMotionStep (piece, start, length, settings);
         steady.motionStep[start / engineSliceSize] = piece.motionStep;
         steady.motionCoef[start / engineSliceSize] = piece.motionCoef;
-        controlBands (piece, start, length, settings);
+
+        // While every band that runs is a fixed filter, the control of any later slice would repeat what
+        // the first slice's did (resets of bands that are off, flags of bypassed ones).
+        if (! steady.onlyFilters || start == 0)
+            controlBands (piece, start, length, settings);
 
         // Where every band that runs is a fixed filter, they run once for the whole piece (below).
         if (steady.onlyFilters)
@@ -202,9 +206,24 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     const double length = piece.motionLength;
     const double position = piece.ppq + sliceStart / sampleRate * piece.bpm / 60.0;
 
-    // A negative position (pre-roll) wraps into the pattern as well.
-    const double wrapped = std::fmod (std::fmod (position, length) + length, length);
-    piece.motionStep = juce::jlimit (0, engineNumSteps - 1, (int) (wrapped / piece.stepLength));
+    // A negative position (pre-roll) wraps into the pattern as well. Within a piece the step is worked out
+    // from the piece's first slice where it cannot differ: the position moved on by less than a step and
+    // stays clear of every step boundary by far more than the rounding of either way.
+    const double moved = piece.motionAnchorWrapped + (position - piece.motionAnchorPosition);
+    const double steps = moved / piece.stepLength;
+    const double margin = 1.0e-6;
+    if (shortcutsAllowed && sliceStart > 0 && moved > margin && moved < length - margin
+        && steps - std::floor (steps) > margin && std::ceil (steps) - steps > margin)
+    {
+        piece.motionStep = juce::jlimit (0, engineNumSteps - 1, (int) steps);
+    }
+    else
+    {
+        const double wrapped = std::fmod (std::fmod (position, length) + length, length);
+        piece.motionStep = juce::jlimit (0, engineNumSteps - 1, (int) (wrapped / piece.stepLength));
+        piece.motionAnchorWrapped = wrapped;
+        piece.motionAnchorPosition = position;
+    }
 
     const float tau = std::max (settings.motSmooth * (float) piece.stepDuration * 0.5f, 0.0005f);
     piece.motionCoef = 1.0f - cachedExp (motionCoefExp, -(float) sliceLength / ((float) sampleRate * tau));
