@@ -31,6 +31,12 @@ float BandEngine::smoothingStep (float tau, int m, float sr) noexcept
     return 1.0f - std::exp (-(float) m / (tau * sr));
 }
 
+// The attack level's pole for an m-sample slice and a time of ms milliseconds.
+static float attackPole (float ms, int m, float sr) noexcept
+{
+    return std::exp (-(float) m / (ms * 0.001f * sr));
+}
+
 float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
 {
     // Kept per time constant and slice length.
@@ -53,8 +59,7 @@ void BandEngine::attackPoles (const BandSettings& set, BandState& st, int m, flo
 {
     const float sr = (float) sampleRate;
     const auto pole = [m, sr] (CachedResult& cache, float ms) {
-        return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return std::exp (-(float) m / (t * 0.001f * sr)); })
-                         : 0.0f;
+        return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return attackPole (t, m, sr); }) : 0.0f;
     };
     rise = pole (st.cache.attackRise, set.tatk);
     fall = pole (st.cache.attackFall, set.tdec);
@@ -62,12 +67,13 @@ void BandEngine::attackPoles (const BandSettings& set, BandState& st, int m, flo
 
 void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
 {
-    // The level rises with the attack time and falls with the decay time; both poles are looked up, so
-    // that which one applies is a choice between two values rather than a branch that the detector's
-    // level makes hard to foresee.
-    float rise, fall;
-    attackPoles (set, st, m, rise, fall);
-    st.attackLevel = attackStep (st.attackLevel, st.transientTarget, rise, fall);
+    // The level rises with the attack time and falls with the decay time.
+    const float sr = (float) sampleRate;
+    const bool rising = st.transientTarget > st.attackLevel;
+    const float ms = rising ? set.tatk : set.tdec;
+    CachedResult& cache = rising ? st.cache.attackRise : st.cache.attackFall;
+    const float r = ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return attackPole (t, m, sr); }) : 0.0f;
+    st.attackLevel += (st.transientTarget - st.attackLevel) * (1.0f - r);
 }
 
 float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept

@@ -1,3 +1,4 @@
+#include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
 
 #include <algorithm>
@@ -93,12 +94,18 @@ void BandEngine::processPiece (float* const* channels, int numChannels, int numS
             if (! filterIsAllOfBand (slice, settings))
                 runBandFilters (piece, start, length);
 
+            // The stage of the band's kind, then the harmonic analysis, which every band passes through.
             const BandSettings& set = settings.bands[b];
             BandState& st = bands[b];
-            haasWidener.process (piece, slice, set, st);
-            delayBank.process (piece, slice, set, st);
-            reverbBank.process (piece, slice, set, st);
-            processHarmonicCut (piece, slice, settings);
+            switch (set.kind)
+            {
+                case BandKind::width:      haasWidener.process (piece, slice, set, st); break;
+                case BandKind::delay:      delayBank.process (piece, slice, set, st); break;
+                case BandKind::reverb:     reverbBank.process (piece, slice, set, st); break;
+                case BandKind::harmonics:
+                case BandKind::saturation: processHarmonicCut (piece, slice, settings); break;
+                default:                   break;
+            }
             harmonicGenerator.analyse (piece, slice, settings, st, dryCopy);
         }
 
