@@ -79,6 +79,7 @@ void OutputStage::process (const PieceContext& piece, const EngineSettings& sett
     // While the ramp rests, every sample's gain is its target.
     const bool ramping = outputGainRamp.isSmoothing();
     const float steadyGain = outputGainRamp.getTargetValue();
+    const bool plain = audition < 0 && ! layerSolo && ! autoGain && ! ramping && ! mixing && ! delta && stereo;
 
     // The whole piece goes into the rings first: a read lags its write by at most the longest latency,
     // and the ring is longer than that and a piece, so no read sees a sample written after it.
@@ -104,6 +105,19 @@ void OutputStage::process (const PieceContext& piece, const EngineSettings& sett
         const float* dryRingR = dryRing.getReadPointer (1);
         const float* layerRingL = layerRing.getReadPointer (0);
         const float* layerRingR = layerRing.getReadPointer (1);
+
+        // The usual case, in a loop of its own: the layer added to both main channels at a steady gain.
+        if (plain)
+        {
+            for (int i = runStart; i < runStart + runLength; ++i)
+            {
+                outLeft[i] = (layerRingL[i + offset] + outLeft[i]) * steadyGain;
+                outRight[i] = (layerRingR[i + offset] + outRight[i]) * steadyGain;
+            }
+            runStart += runLength;
+            readPos = 0;
+            continue;
+        }
 
         for (int i = runStart; i < runStart + runLength; ++i)
         {

@@ -126,8 +126,12 @@ TEST (OutputStage, OutputGainRampsLinearlyOver30Milliseconds)
     }
     EXPECT_NEAR (target, 0.501187f, 1e-6f);
 
-    // An unchanged setting starts no new ramp.
+    // An unchanged setting starts no new ramp; both channels take the gain, each on its own samples.
     EXPECT_EQ (h.runStereoCopy (ones), std::vector<float> (2000, target));
+    std::vector<float> left (2000, 1.0f), right (2000, -0.5f);
+    h.run (left, &right);
+    EXPECT_EQ (left, std::vector<float> (2000, target));
+    EXPECT_EQ (right, std::vector<float> (2000, -0.5f * target));
 }
 
 TEST (OutputStage, AutoGainCompensatesUpToTwelveDecibels)
