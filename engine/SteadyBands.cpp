@@ -35,7 +35,6 @@ void BandEngine::planSteadyBands (PieceContext& piece, const EngineSettings& set
     // The slice lengths of this piece: whole slices and the shorter last one, if any.
     const int n = piece.numSamples;
     const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
-    const float sr = (float) sampleRate;
 
     // The level detector's decibels feed dynamics and punch, and its meter after the piece's last slice.
     bool needDetectorLevel = false;
@@ -57,7 +56,7 @@ void BandEngine::planSteadyBands (PieceContext& piece, const EngineSettings& set
         {
             if (m <= 0)
                 continue;
-            const float c = smoothingStep (set.track != 0 ? 0.006f : 0.02f, m, sr);
+            const float c = sliceSmoothing (set, st, m);
             steadyBand = steadyBand && staysPut (st.smoothedLogFreq, logTarget, c) && staysPut (st.smoothedQ, set.q, c);
             gainStays = gainStays && staysPut (st.smoothedGain, set.gain, c);
             harmStays = harmStays && staysPut (st.smoothedHarm, set.harm, c);
