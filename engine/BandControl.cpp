@@ -93,6 +93,15 @@ float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, floa
     return (targetWeight (set.target, st.attackLevel) * st.smoothedGain + dynamic) * motionFactor;
 }
 
+void BandEngine::takeDetectorStates (const DetectorLanes& lanes, int lane, BandState& st) noexcept
+{
+    st.detectorState[0] = lanes.ic1eq[lane];
+    st.detectorState[1] = lanes.ic2eq[lane];
+    st.detectorEnvelope = lanes.envelope[0][lane];
+    st.fastEnvelope = lanes.envelope[1][lane];
+    st.slowEnvelope = lanes.envelope[2][lane];
+}
+
 const float* BandEngine::placedInput (const PieceContext& piece, int source, int place) noexcept
 {
     const float* left = source == 1 ? piece.sidechain[0] : dryCopy.getReadPointer (0);
@@ -247,11 +256,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
             continue;
 
         BandState& st = bands[b];
-        st.detectorState[0] = lanes.ic1eq[l];
-        st.detectorState[1] = lanes.ic2eq[l];
-        st.detectorEnvelope = lanes.envelope[0][l];
-        st.fastEnvelope = lanes.envelope[1][l];
-        st.slowEnvelope = lanes.envelope[2][l];
+        takeDetectorStates (lanes, l, st);
         if (withDetectorLevel)
             st.detectorDb = lanes.envelopeDb[0][l];
         st.transientTarget = transientLevelOfDb (lanes.envelopeDb[1][l], lanes.envelopeDb[2][l]);

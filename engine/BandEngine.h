@@ -116,6 +116,7 @@ private:
     static float eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;
+    static void takeDetectorStates (const DetectorLanes& lanes, int lane, BandState& st) noexcept;   // after a run
     float targetLogFreq (const PieceContext& piece, const BandSettings& set, BandState& st) const noexcept;
 
     // What a detector of the given source (0 dry, 1 sidechain) and stereo place hears, from the piece's

@@ -263,11 +263,6 @@ void BandEngine::finishSteadyDetectors() noexcept
         if (l < 0)
             continue;
 
-        BandState& st = bands[b];
-        st.detectorState[0] = lanes.ic1eq[l];
-        st.detectorState[1] = lanes.ic2eq[l];
-        st.detectorEnvelope = lanes.envelope[0][l];
-        st.fastEnvelope = lanes.envelope[1][l];
-        st.slowEnvelope = lanes.envelope[2][l];
+        takeDetectorStates (lanes, l, bands[b]);
     }
 }
