@@ -93,7 +93,7 @@ private:
     // detectors for the whole piece; controlBands takes a slice's levels with takeSteadyDetector; the slices
     // only add the filter of a band that is nothing but its filter (addSteadyFilter), and finishSteadyBands
     // does the rest of its control after them.
-    void planSteadyBands (PieceContext& piece, const EngineSettings& settings);
+    void planSteadyBands (const PieceContext& piece, const EngineSettings& settings);
     bool isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st, bool gainStays,
                        bool harmStays) const noexcept;
     void takeSteadyDetector (int band, int sliceIndex) noexcept;

@@ -25,7 +25,7 @@ bool staysPut (float value, float target, float c) noexcept
 }
 } // namespace
 
-void BandEngine::planSteadyBands (PieceContext& piece, const EngineSettings& settings)
+void BandEngine::planSteadyBands (const PieceContext& piece, const EngineSettings& settings)
 {
     auto& plan = steady;
     plan.lanes.count = 0;
