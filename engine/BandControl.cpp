@@ -26,15 +26,10 @@ constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
 } // namespace
 
-float BandEngine::smoothingStep (float tau, int m, float sr) noexcept
+// The smoothing step of an m-sample slice for time constant tau.
+static float smoothingStep (float tau, int m, float sr) noexcept
 {
     return 1.0f - std::exp (-(float) m / (tau * sr));
-}
-
-// The attack level's pole for an m-sample slice and a time of ms milliseconds.
-static float attackPole (float ms, int m, float sr) noexcept
-{
-    return std::exp (-(float) m / (ms * 0.001f * sr));
 }
 
 float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
@@ -49,31 +44,36 @@ float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m)
 void BandEngine::smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
                                    float motionCoef) noexcept
 {
-    st.smoothedGain += (set.gain - st.smoothedGain) * c;
-    st.smoothedHarm += (set.harm - st.smoothedHarm) * c;
-    st.smoothedSustain += (set.sus - st.smoothedSustain) * c;
-    st.smoothedStep += (stepValue - st.smoothedStep) * motionCoef;
+    st.smoothedGain = smoothTowards (st.smoothedGain, set.gain, c);
+    st.smoothedHarm = smoothTowards (st.smoothedHarm, set.harm, c);
+    st.smoothedSustain = smoothTowards (st.smoothedSustain, set.sus, c);
+    st.smoothedStep = smoothTowards (st.smoothedStep, stepValue, motionCoef);
 }
 
-void BandEngine::attackPoles (const BandSettings& set, BandState& st, int m, float& rise, float& fall) const noexcept
+float BandEngine::attackPole (CachedResult& cache, float ms, int m) const noexcept
 {
+    // The pole of an m-sample slice for a time of ms milliseconds, kept per time and slice length.
     const float sr = (float) sampleRate;
-    const auto pole = [m, sr] (CachedResult& cache, float ms) {
-        return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return attackPole (t, m, sr); }) : 0.0f;
-    };
-    rise = pole (st.cache.attackRise, set.tatk);
-    fall = pole (st.cache.attackFall, set.tdec);
+    return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return std::exp (-(float) m / (t * 0.001f * sr)); })
+                     : 0.0f;
 }
 
 void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
 {
-    // The level rises with the attack time and falls with the decay time.
-    const float sr = (float) sampleRate;
+    // The level rises with the attack time and falls with the decay time; only the pole used is looked up.
     const bool rising = st.transientTarget > st.attackLevel;
-    const float ms = rising ? set.tatk : set.tdec;
-    CachedResult& cache = rising ? st.cache.attackRise : st.cache.attackFall;
-    const float r = ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return attackPole (t, m, sr); }) : 0.0f;
-    st.attackLevel += (st.transientTarget - st.attackLevel) * (1.0f - r);
+    const float r = rising ? attackPole (st.cache.attackRise, set.tatk, m) : attackPole (st.cache.attackFall, set.tdec, m);
+    st.attackLevel = smoothTowards (st.attackLevel, st.transientTarget, 1.0f - r);
+}
+
+void BandEngine::publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept
+{
+    readings.motionFactor[band] = st.motionFactor;
+    readings.liveGainDb[band] = liveGain;
+    readings.liveFreqHz[band] = st.liveFreq;
+    readings.attackLevel[band] = st.attackLevel;
+    if (lastSlice)
+        readings.detectorDb[band] = st.detectorDb;
 }
 
 float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept
@@ -223,8 +223,8 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
             const float c = sliceSmoothing (set, st, m);
             if (steadyLane < 0)
             {
-                st.smoothedLogFreq += (targetLogFreq (piece, set, st) - st.smoothedLogFreq) * c;
-                st.smoothedQ += (set.q - st.smoothedQ) * c;
+                st.smoothedLogFreq = smoothTowards (st.smoothedLogFreq, targetLogFreq (piece, set, st), c);
+                st.smoothedQ = smoothTowards (st.smoothedQ, set.q, c);
             }
             smoothBandValues (set, st, c, stepValue, piece.motionCoef);
         }
@@ -281,7 +281,6 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
 
     slice.previousMotionFactor = st.motionFactor;
     st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
-    readings.motionFactor[b] = st.motionFactor;
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -342,10 +341,6 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     }
 
     slice.liveGainDb = liveGain;
-    readings.liveGainDb[b] = liveGain;
-    readings.liveFreqHz[b] = slice.liveFreq;
-    readings.attackLevel[b] = st.attackLevel;
-    if (slice.start + m >= piece.numSamples)
-        readings.detectorDb[b] = st.detectorDb;
+    publishBandReadings (b, st, liveGain, slice.start + m >= piece.numSamples);
     return true;
 }

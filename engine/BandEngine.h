@@ -102,17 +102,12 @@ private:
     void finishSteadyDetectors() noexcept;   // the steady detectors' states go back to their bands
 
     // Pieces of band control that steady bands share with the others.
-    static float smoothingStep (float tau, int m, float sr) noexcept;   // smoothing step of an m-sample slice
     float sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept;
     static void smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
                                   float motionCoef) noexcept;   // gain, harm, sustain and motion step
+    float attackPole (CachedResult& cache, float ms, int m) const noexcept;
     void followAttack (const BandSettings& set, BandState& st, int m) const noexcept;
-    void attackPoles (const BandSettings& set, BandState& st, int m, float& rise, float& fall) const noexcept;
-    static float attackStep (float level, float target, float rise, float fall) noexcept
-    {
-        const float r = target > level ? rise : fall;
-        return level + (target - level) * (1.0f - r);
-    }
+    void publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept;
     static float eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;

@@ -42,6 +42,12 @@ inline float onePoleStep (double seconds, double sampleRate) noexcept
     return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
 }
 
+// One step of a smoother: value moved towards target by the fraction c.
+inline float smoothTowards (float value, float target, float c) noexcept
+{
+    return value + (target - value) * c;
+}
+
 // How much of a band's effect its target lets through, given the attack level (0 to 1).
 inline float targetWeight (int target, float attack) noexcept
 {

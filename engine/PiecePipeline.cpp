@@ -213,9 +213,10 @@ void BandEngine::updateMotionStep (PieceContext& piece, int sliceStart, int slic
     const double length = piece.motionLength;
     const double position = piece.ppq + sliceStart / sampleRate * piece.bpm / 60.0;
 
-    // A negative position (pre-roll) wraps into the pattern as well. Within a piece the step is worked out
-    // from the piece's first slice where it cannot differ: the position moved on by less than a step and
-    // stays clear of every step boundary by far more than the rounding of either way.
+    // A negative position (pre-roll) wraps into the pattern as well. After a piece's first slice the step
+    // is worked out from that slice's exact place in the pattern where it cannot differ: the position has
+    // moved on inside the pattern and stays clear of every step boundary by far more than the rounding of
+    // either way.
     const double moved = piece.motionAnchorWrapped + (position - piece.motionAnchorPosition);
     const double steps = moved / piece.stepLength;
     const double margin = 1.0e-6;

@@ -21,7 +21,7 @@ namespace
 // True when one smoothing step of `value` towards `target` with step c leaves it where it is.
 bool staysPut (float value, float target, float c) noexcept
 {
-    return sameBits (value + (target - value) * c, value);
+    return sameBits (smoothTowards (value, target, c), value);
 }
 } // namespace
 
@@ -189,7 +189,8 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
         {
             const int m = w == 0 ? wholeLength : lastLength;
             smoothing[w][k] = sliceSmoothing (set, st, m);
-            attackPoles (set, st, m, rise[w][k], fall[w][k]);
+            rise[w][k] = attackPole (st.cache.attackRise, set.tatk, m);
+            fall[w][k] = attackPole (st.cache.attackFall, set.tdec, m);
         }
     }
 
@@ -211,11 +212,13 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
 
         for (int k = 0; k < count; ++k)
         {
-            gain[k] += (gainTarget[k] - gain[k]) * smoothing[w][k];
-            harm[k] += (harmTarget[k] - harm[k]) * smoothing[w][k];
-            sustain[k] += (sustainTarget[k] - sustain[k]) * smoothing[w][k];
-            step[k] += (stepValue[k] - step[k]) * motionCoef;
-            attack[k] = attackStep (attack[k], transient[k], rise[w][k], fall[w][k]);
+            gain[k] = smoothTowards (gain[k], gainTarget[k], smoothing[w][k]);
+            harm[k] = smoothTowards (harm[k], harmTarget[k], smoothing[w][k]);
+            sustain[k] = smoothTowards (sustain[k], sustainTarget[k], smoothing[w][k]);
+            step[k] = smoothTowards (step[k], stepValue[k], motionCoef);
+            // Both poles read before the choice, so that the choice is a select and the loop vectorises.
+            const float up = rise[w][k], down = fall[w][k];
+            attack[k] = smoothTowards (attack[k], transient[k], 1.0f - (transient[k] > attack[k] ? up : down));
         }
     }
 
@@ -234,11 +237,7 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
         st.detectorDb = steady.detectorDb[last][lane[k]];   // the last slice always works it out
         st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
 
-        readings.motionFactor[b] = st.motionFactor;
-        readings.liveGainDb[b] = eqLiveGain (set, st, st.motionFactor);
-        readings.liveFreqHz[b] = st.liveFreq;
-        readings.attackLevel[b] = st.attackLevel;
-        readings.detectorDb[b] = st.detectorDb;
+        publishBandReadings (b, st, eqLiveGain (set, st, st.motionFactor), true);
 
         // What the harmonic analysis keeps of the band (it analyses nothing).
         BandSlice slice;
