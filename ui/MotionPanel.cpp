@@ -114,7 +114,8 @@ void MotionPanel::setBand (int newBand)
         return;
     }
 
-    const int kind = (int) processor.rawParameterValue (bandParamId (band, "kind"));
+    builtForKind = (int) processor.rawParameterValue (bandParamId (band, "kind"));
+    const int kind = builtForKind;
     const auto colour = kindColour (kind);
     auto& tree = processor.getValueTreeState();
 

@@ -45,6 +45,7 @@ public:
     QuorvaneProcessor& processor;
     Look& look;
     int band = -1;
+    int builtForKind = 0; // the band's kind when the card was built for it
     int lastStep = -1; // the step the previous mouse event wrote; -2 while a press began outside the steps
     Knob freqKnob, gainKnob, qKnob, depthKnob, smoothKnob;
     juce::ComboBox rateBox;

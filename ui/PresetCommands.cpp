@@ -406,6 +406,15 @@ void QuorvaneUI::copyClicked()
     showStatus (juce::String ("Copied ") + (processor.getActiveAbSlot() == 0 ? "A to B" : "B to A"), 2.5);
 }
 
-void QuorvaneUI::undoClicked() { processor.getUndoManager().undo(); }
-void QuorvaneUI::redoClicked() { processor.getUndoManager().redo(); }
+void QuorvaneUI::undoClicked()
+{
+    processor.getUndoManager().undo();
+    view.followSelectedBand();
+}
+
+void QuorvaneUI::redoClicked()
+{
+    processor.getUndoManager().redo();
+    view.followSelectedBand();
+}
 } // namespace ui

@@ -408,11 +408,10 @@ bool QuorvaneUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCommandDown() && isZ)
     {
         endInterruptedDrags();
-        auto& undo = processor.getUndoManager();
         if (mods.isShiftDown())
-            undo.redo();
+            redoClicked();
         else
-            undo.undo();
+            undoClicked();
         return true;
     }
     if (mods.isCommandDown() && isA && currentTab != 7)
