@@ -330,11 +330,18 @@ void QuorvaneUI::showSaveDialog()
     window->addTextEditor ("name", {});
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Over the editor, not in the middle of the screen, where it may open far from the plug-in window.
+    window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     showDialogAsync (std::move (window), [] (QuorvaneUI& root, int result)
     {
         if (result == 1 && root.dialog != nullptr)
             root.savePresetNamed (root.dialog->getTextEditorContents ("name"));
     });
+
+    // Typing goes straight into the name.
+    if (dialog != nullptr)
+        if (auto* field = dialog->getTextEditor ("name"); field != nullptr && field->isShowing())
+            field->grabKeyboardFocus();
 }
 
 bool QuorvaneUI::savePresetNamed (const juce::String& typedName)

@@ -261,14 +261,34 @@ void QuorvaneUI::endInterruptedDrags()
 // moving between the editor's own controls does not.
 void QuorvaneUI::focusLost (FocusChangeType)
 {
-    if (! hasKeyboardFocus (true))
-        endInterruptedDrags();
+    keyboardFocusMoved();
 }
 
 void QuorvaneUI::focusOfChildComponentChanged (FocusChangeType)
 {
-    if (! hasKeyboardFocus (true))
-        endInterruptedDrags();
+    keyboardFocusMoved();
+}
+
+void QuorvaneUI::keyboardFocusMoved()
+{
+    if (hasKeyboardFocus (true))
+        return;
+
+    endInterruptedDrags();
+    // A popup (menu, combo-box list, dialog) takes the keyboard while it is open, and on X11 the focus
+    // does not come back when it closes: remember to take it back then.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        focusAwayForPopup = true;
+}
+
+void QuorvaneUI::returnFocusAfterPopup()
+{
+    if (! focusAwayForPopup || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+
+    focusAwayForPopup = false;
+    if (isShowing() && ! hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 void QuorvaneUI::resized()
@@ -442,6 +462,7 @@ void QuorvaneUI::showMenuAsync (juce::PopupMenu menu, juce::Component& target,
                                 std::function<void (QuorvaneUI&, int)> onResult)
 {
     ++openMenus;
+    menu.setLookAndFeel (&look); // a menu is a window of its own, outside the root's look
     juce::Component::SafePointer<QuorvaneUI> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                         [safeThis, onResult = std::move (onResult)] (int result)

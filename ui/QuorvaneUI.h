@@ -61,6 +61,10 @@ public:
     // stays open (Escape, Delete, focus loss, tab switch, the editor closing).
     void endInterruptedDrags();
 
+    // The keyboard shortcuts must work again once a popup of the editor has closed: the refresh hands the
+    // focus back to the root when the focus left it for a popup that is gone now.
+    void returnFocusAfterPopup();
+
     // Asynchronous menus and dialogs whose results may arrive after the editor has closed: the result
     // reaches `onResult` only while this root exists, and the root's destructor dismisses what is open.
     void showMenuAsync (juce::PopupMenu menu, juce::Component& target,
@@ -199,6 +203,7 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
+    bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
@@ -218,6 +223,8 @@ public:
     std::array<Knob*, 18> allKnobs() noexcept;
 
 private:
+    void keyboardFocusMoved();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneUI)
 };
 
