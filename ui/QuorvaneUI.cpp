@@ -1,6 +1,7 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/StatusBox.h"
 
 #include <BinaryData.h>
 
@@ -392,12 +393,9 @@ void QuorvaneUI::paintOverChildren (juce::Graphics& g)
     if (toastSecondsLeft <= 0.0 || toastText.isEmpty())
         return;
 
-    const auto font = plainFont (juce::Font::plain, 13.0f);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, toastText, 0.0f, 0.0f);
-    const float w = glyphs.getBoundingBox (0, -1, true).getWidth() + 32.0f;
+    const auto font = statusFont();
     const float alpha = (float) juce::jmin (toastSecondsLeft / 0.35, 1.0);
-    const juce::Rectangle<float> box (((float) designWidth - w) * 0.5f, 104.0f, w, 28.0f);
+    const auto box = statusBoxBounds (toastText);
 
     g.setColour (juce::Colour (palette::tooltipPanel).withAlpha (alpha));
     g.fillRoundedRectangle (box, 6.0f);

@@ -121,6 +121,7 @@ public:
     void paintHelpOverlay (juce::Graphics&);
     void saveDefaultClicked();
     juce::String settingsInfoText() const; // the settings overlay's information text
+    static juce::StringArray helpTexts();  // the help overlay's rows, top to bottom
     void factorySettingsClicked();
 
     // A component that draws through a callback: the settings and help overlays.
