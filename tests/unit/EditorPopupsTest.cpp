@@ -2,6 +2,7 @@
 // keyboard shortcuts work again once a menu or a combo-box list has closed, and the SAVE dialog opens over
 // the editor with its name field ready for typing. They need a display (windows open).
 #include "support/EditorHarness.h"
+#include "support/Screenshots.h"
 #include "ui/BandCommands.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,22 @@ struct EditorPopups : ::testing::Test
         return juce::Component::getCurrentlyModalComponent();
     }
 
+    // Closes what is open and runs the editor's refresh once every popup is gone, as the next frame would.
+    void closePopupsAndRefresh()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        for (int waited = 0; waited < 1000 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; waited += 10)
+            pumpMessages (10);
+        root().tick (1.0 / 60.0);
+    }
+
     QuorvaneProcessor processor;
     std::unique_ptr<QuorvaneEditor> editor;
 };
+
+// The tests that need the display's keyboard focus; CTest runs them alone (see tests/CMakeLists.txt), since
+// any other window that opens meanwhile could take the focus from them.
+using EditorKeyboardFocus = EditorPopups;
 } // namespace
 
 TEST_F (EditorPopups, MenusDrawWithTheEditorsLook)
@@ -99,13 +113,15 @@ TEST_F (EditorPopups, MenusDrawWithTheEditorsLook)
         const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
         EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff222b39u) << name;
         EXPECT_EQ (image.getPixelAt (3, image.getHeight() - 3).getARGB(), 0xff121720u) << name;
+        if (const auto folder = screenshotFolder(); folder != juce::File())
+            writePng (image, folder.getChildFile (juce::String ("popup-") + juce::String (name).replaceCharacter (' ', '-') + ".png"));
 
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (50);
     }
 }
 
-TEST_F (EditorPopups, ShortcutsWorkAgainWhenAPopupHasClosed)
+TEST_F (EditorKeyboardFocus, ShortcutsWorkAgainWhenAPopupHasClosed)
 {
     root().grabKeyboardFocus();
     pumpMessages (50);
@@ -126,9 +142,7 @@ TEST_F (EditorPopups, ShortcutsWorkAgainWhenAPopupHasClosed)
 
         // On X11 the popup's window takes the keyboard, and it does not come back when the popup closes.
         juce::Component::unfocusAllComponents();
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
-        root().tick (1.0 / 60.0);
+        closePopupsAndRefresh();
 
         EXPECT_TRUE (root().hasKeyboardFocus (true)) << name;
         auto* peer = editor->getPeer();
@@ -138,7 +152,7 @@ TEST_F (EditorPopups, ShortcutsWorkAgainWhenAPopupHasClosed)
     }
 }
 
-TEST_F (EditorPopups, SaveDialogOpensOverTheEditorReadyForTheName)
+TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
 {
     root().grabKeyboardFocus();
     root().showSaveDialog();
@@ -155,10 +169,11 @@ TEST_F (EditorPopups, SaveDialogOpensOverTheEditorReadyForTheName)
     ASSERT_NE (dialog.getPeer(), nullptr);
     dialog.getPeer()->handleKeyPress (juce::KeyPress ('a', 0, 'a'));
     EXPECT_EQ (field->getText(), "a");
+    if (const auto folder = screenshotFolder(); folder != juce::File())
+        writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f), folder.getChildFile ("popup-save-dialog.png"));
 
     // Closed, the dialog hands the keyboard back to the editor.
     dialog.exitModalState (0);
-    pumpMessages (50);
-    root().tick (1.0 / 60.0);
+    closePopupsAndRefresh();
     EXPECT_TRUE (root().hasKeyboardFocus (true));
 }

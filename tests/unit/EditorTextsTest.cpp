@@ -2,6 +2,7 @@
 // inside the editor however long the name it carries.
 #include "support/EditorCommands.h"
 #include "support/EditorHarness.h"
+#include "support/Screenshots.h"
 #include "ui/StatusBox.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ TEST (EditorTexts, StatusBoxStaysInsideTheEditorAndKeepsBothEndsOfALongFileName)
     // Drawn: the strip's far left is the editor's own background, as without a message.
     const juce::Rectangle<int> strip (0, 96, 1180, 44);
     const auto shown = root.createComponentSnapshot (strip, true, 1.0f);
+    if (const auto folder = screenshotFolder(); folder != juce::File())
+        writePng (root.createComponentSnapshot (root.getLocalBounds(), true, 1.0f), folder.getChildFile ("status-long-file-name.png"));
     root.toastSecondsLeft = 0.0;
     const auto hidden = root.createComponentSnapshot (strip, true, 1.0f);
     for (const int x : { 4, 1175 })
