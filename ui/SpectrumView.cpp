@@ -246,10 +246,12 @@ void SpectrumView::followSelectedBand()
         return;
     }
 
-    // A card built for another kind would write that kind's parameters into this band.
+    // A card built for another kind would write that kind's parameters into this band. A drag on it
+    // ends first: its gesture must not outlive the control it began on.
     const int kind = bandKind (selectedBand);
     if (nodePanel.isVisible() && nodePanel.kind != kind)
     {
+        cancelDrag();
         if (isBandShown (selectedBand))
             selectBand (selectedBand);
         else
@@ -257,7 +259,7 @@ void SpectrumView::followSelectedBand()
     }
     else if (motionPanel.isVisible() && motionPanel.builtForKind != kind)
     {
-        motionPanel.setBand (selectedBand);
+        motionPanel.setBand (selectedBand); // its knobs end their drags as they attach again
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/BandChoices.h"
 #include "engine/BandFilterDesign.h"
 #include "support/EditorHarness.h"
+#include "support/ParameterRecorder.h"
 #include "support/UndoSteps.h"
 #include "ui/BandCommands.h"
 
@@ -109,24 +110,36 @@ TEST_F (EditorEdits, CardFollowsItsBandsKindWhenUndoChangesIt)
     EXPECT_EQ (v (2, "char"), character);
 }
 
-TEST_F (EditorEdits, CardsFollowAKindChangedByTheHost)
+TEST_F (EditorEdits, CardsFollowAKindChangedByTheHostAndEndTheDragOnThem)
 {
+    ParameterRecorder host (h.processor);
+    const auto pressKnob = [] (ui::Knob& knob)
+    {
+        const juce::Point<float> p (20.0f, 20.0f);
+        knob.slider.mouseDown (mouseEvent (knob.slider, p, p, false));
+        ASSERT_TRUE (knob.slider.isBeingDragged());
+    };
+
     // On a kind tab the band leaves the tab: its card closes.
     makeBand (2, BandKind::eq);
     showCard (2, 0);
+    pressKnob (card.gainKnob);
     set (2, "kind", (float) BandKind::delay);
     root.tick (1.0 / 60.0);
     EXPECT_FALSE (card.isVisible());
+    EXPECT_TRUE (host.openGestures().isEmpty()) << host.openGestures().joinIntoString (", ");
 
     // On MOTION the motion card stays and words the new kind.
     makeBand (4, BandKind::eq);
     showCard (4, ui::motionTab);
     ASSERT_TRUE (view.motionPanel.isVisible());
     ASSERT_EQ (view.motionPanel.gainKnob.label, "GAIN");
+    pressKnob (view.motionPanel.freqKnob);
     set (4, "kind", (float) BandKind::saturation);
     root.tick (1.0 / 60.0);
     EXPECT_TRUE (view.motionPanel.isVisible());
     EXPECT_EQ (view.motionPanel.gainKnob.label, "DRIVE");
+    EXPECT_TRUE (host.openGestures().isEmpty()) << host.openGestures().joinIntoString (", ");
 }
 
 TEST_F (EditorEdits, AGreyedOutSelectorTakesNoClick)
