@@ -83,14 +83,11 @@ MotionPanel::MotionPanel (QuorvaneProcessor& owner, Look& lookToUse)
         addAndMakeVisible (button);
     }
 
-    rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "motRate", rateBox);
+    rateBox.attach (tree, "motRate");
     setSize (820, 138);
 }
 
-MotionPanel::~MotionPanel()
-{
-    rateAttachment.reset();
-}
+MotionPanel::~MotionPanel() = default;
 
 float MotionPanel::patternValue (int pattern, int step)
 {

@@ -64,13 +64,6 @@ void setCaption (Knob& knob, const juce::String& caption)
     }
 }
 
-void attachBox (std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-                juce::AudioProcessorValueTreeState& tree, const juce::String& id, juce::ComboBox& box)
-{
-    // The old link goes first: otherwise it would write the new band's selection into the old band.
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, id, box);
-}
 } // namespace
 
 NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
@@ -193,14 +186,14 @@ void NodePanel::setBand (int newBand)
 
     extScPill.attach (tree, id ("sc"));
     bypassPill.attach (tree, id ("byp"));
-    attachBox (typeAttachment, tree, id ("type"), typeBox);
-    attachBox (slopeAttachment, tree, id ("slope"), slopeBox);
-    attachBox (placeAttachment, tree, id ("place"), placeBox);
-    attachBox (followAttachment, tree, id ("track"), followBox);
+    typeBox.attach (tree, id ("type"));
+    slopeBox.attach (tree, id ("slope"));
+    placeBox.attach (tree, id ("place"));
+    followBox.attach (tree, id ("track"));
     for (const auto& binding : knobBindings())
         binding.knob->attach (tree, id (binding.suffix));
     pingPongPill.attach (tree, id ("dpp"));
-    attachBox (delayTimeAttachment, tree, id ("dtime"), delayTimeBox);
+    delayTimeBox.attach (tree, id ("dtime"));
 
     const std::pair<Segmented*, const char*> bound[] = { { &targetSelector, "target" }, { &characterSelector, "char" },
                                                          { &flavourSelector, "hmode" }, { &transientModeSelector, "tmode" } };

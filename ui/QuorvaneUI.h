@@ -9,6 +9,7 @@
 #include "ui/Meter.h"
 #include "ui/MotionLanes.h"
 #include "ui/Palette.h"
+#include "ui/ParameterBox.h"
 #include "ui/Pill.h"
 #include "ui/Segmented.h"
 #include "ui/SpectrumView.h"
@@ -191,7 +192,8 @@ public:
     Meter inMeter, outMeter;
 
     Overlay settingsOverlay, helpOverlay;
-    juce::ComboBox oversamplingBox, speedBox, tiltBox, refreshBox;
+    ParameterBox oversamplingBox;
+    juce::ComboBox speedBox, tiltBox, refreshBox;
     juce::ToggleButton tooltipsToggle { "Tooltips" };
     juce::TextButton saveDefaultButton { "SAVE AS MY DEFAULT" }, factorySettingsButton { "FACTORY SETTINGS" },
         openPresetFolderButton { "OPEN PRESET FOLDER" }, settingsCloseButton { "CLOSE" },
@@ -200,7 +202,6 @@ public:
     // Shows a folder in the desktop's file manager (replaced in tests, which must not start one).
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> qualityAttachment;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed

@@ -121,8 +121,7 @@ void QuorvaneUI::setupOverlays()
     helpCloseButton.onClick = [this] { helpOverlay.setVisible (false); };
 
     oversamplingBox.addItemList ({ "2x (light CPU)", "4x (high quality)", "8x (maximum)" }, 1);
-    qualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.getValueTreeState(), "quality", oversamplingBox);
+    oversamplingBox.attach (processor.getValueTreeState(), "quality");
 
     speedBox.addItemList ({ "Slow", "Medium", "Fast" }, 1);
     speedBox.setSelectedItemIndex ((int) state.getProperty (anaSpeedId, 1), juce::dontSendNotification);

@@ -86,6 +86,40 @@ TEST_F (EditorEdits, EveryEditIsOneUndoStepOfItsOwn)
         clickCentre (view.motionPanel.patternButtons[0]);
         EXPECT_EQ (v (5, "mot"), 1.0f);
     });
+    // JUCE's own attachments open their transaction as the knob, the pill or the box starts to change it.
+    expectOwnUndoStep (h.processor, "a drag on a card knob", [&]
+    {
+        showCard (2, 0);
+        auto& slider = card.gainKnob.slider;
+        const float gain = v (2, "gain");
+        const juce::Point<float> down (20.0f, 20.0f), up (20.0f, -40.0f);
+        slider.mouseDown (mouseEvent (slider, down, down, false));
+        slider.mouseDrag (mouseEvent (slider, up, down, true));
+        slider.mouseUp (mouseEvent (slider, up, down, true));
+        EXPECT_GT (v (2, "gain"), gain);
+    });
+    set (2, "gain", 6.0f);
+    expectOwnUndoStep (h.processor, "a double-click on a card knob", [&]
+    {
+        showCard (2, 0);
+        auto& slider = card.gainKnob.slider;
+        const juce::Point<float> p (20.0f, 20.0f);
+        slider.mouseDoubleClick (mouseEvent (slider, p, p, false));
+        EXPECT_EQ (v (2, "gain"), 0.0f);
+    });
+    expectOwnUndoStep (h.processor, "a click on a card pill", [&]
+    {
+        showCard (2, 0);
+        clickCentre (card.bypassPill);
+        EXPECT_EQ (v (2, "byp"), 1.0f);
+    });
+    expectOwnUndoStep (h.processor, "a pick in the card's type box", [&]
+    {
+        showCard (2, 0);
+        // What the box does with the item picked from its list, at once instead of on the next message.
+        card.typeBox.setSelectedItemIndex (BandFilterType::highShelf, juce::sendNotificationSync);
+        EXPECT_EQ (v (2, "type"), (float) BandFilterType::highShelf);
+    });
     expectOwnUndoStep (h.processor, "the > arrow", [&] { clickCentre (root.nextButton); });
     expectOwnUndoStep (h.processor, "a factory preset from the menu", [&] { root.presetMenuResult (40, {}); });
 }
