@@ -134,6 +134,8 @@ NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
         const int type = (int) bandValue (processor, band, "type");
         return type == BandFilterType::lowShelf ? 1 : type == BandFilterType::highShelf ? 2 : 0;
     };
+    for (auto* selector : { &targetSelector, &characterSelector, &flavourSelector, &regionSelector, &transientModeSelector })
+        selector->mayWrite = [this] { return showsItsBandsKind(); };
     regionSelector.onPick = [this] (int segment) { pickRegion (segment); };
     transientModeSelector.onPick = [this] (int mode) { pickTransientMode (mode); };
 
@@ -259,6 +261,11 @@ void NodePanel::setBand (int newBand)
     updateDynamicControls();
     resized();
     repaint();
+}
+
+bool NodePanel::showsItsBandsKind() const
+{
+    return band >= 0 && (int) bandValue (processor, band, "kind") == kind;
 }
 
 void NodePanel::updateDynamicControls()

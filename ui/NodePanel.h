@@ -32,6 +32,10 @@ public:
     // Ends a knob drag in progress, closing its parameter gesture.
     void cancelDrag();
 
+    // Whether the band still has the kind the card was built for. A host (automation, a preset) may change
+    // it at any time; the card follows at the next refresh, and until then its controls write nothing.
+    bool showsItsBandsKind() const;
+
     // A Delay or Reverb band that the engine does not play: off, or on after four of its kind.
     bool isSilentEffectBand() const;
 

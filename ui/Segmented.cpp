@@ -36,7 +36,7 @@ int Segmented::currentIndex() const
 void Segmented::mouseDown (const juce::MouseEvent& e)
 {
     // A greyed-out control is only shown; it takes no clicks.
-    if (! isEnabled())
+    if (! isEnabled() || (mayWrite && ! mayWrite()))
         return;
 
     const int n = juce::jmax (1, labels.size());

@@ -144,6 +144,25 @@ TEST_F (EditorEdits, CardFollowsItsBandsKindWhenUndoChangesIt)
     EXPECT_EQ (v (2, "char"), character);
 }
 
+TEST_F (EditorEdits, AStaleCardWritesNothingUntilItFollows)
+{
+    // The host turns a Saturation band into an EQ band; until the next frame the Saturation card is still up.
+    makeBand (2, BandKind::saturation);
+    set (2, "char", 0.0f);
+    showCard (2, BandKind::saturation);
+    ASSERT_TRUE (card.isVisible());
+    const auto tape = segment (card.characterSelector, 1);
+    set (2, "kind", (float) BandKind::eq);
+
+    clickAt (tape);
+    EXPECT_EQ (v (2, "char"), 0.0f) << "TAPE written into an EQ band";
+
+    // Back to its kind, the same card writes again.
+    set (2, "kind", (float) BandKind::saturation);
+    clickAt (tape);
+    EXPECT_EQ (v (2, "char"), 1.0f);
+}
+
 TEST_F (EditorEdits, CardsFollowAKindChangedByTheHostAndEndTheDragOnThem)
 {
     ParameterRecorder host (h.processor);
