@@ -4,6 +4,7 @@
 #include "ui/StatusBox.h"
 
 #include <BinaryData.h>
+#include <utility>
 
 namespace ui
 {
@@ -278,17 +279,45 @@ void QuorvaneUI::keyboardFocusMoved()
     endInterruptedDrags();
     // A popup (menu, combo-box list, dialog) takes the keyboard while it is open, and on X11 the focus
     // does not come back when it closes: remember to take it back then.
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 && ! focusAwayForPopup)
+    {
         focusAwayForPopup = true;
+        keyboardWentElsewhere = false;
+    }
+}
+
+bool QuorvaneUI::keyboardIsInOurWindows()
+{
+    // Asked of the display: JUCE's idea of the foreground process can miss a click into another window.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer->isFocused())
+            return true;
+    return false;
+}
+
+void QuorvaneUI::noteWhereTheKeyboardIs()
+{
+    if (focusAwayForPopup && ! keyboardIsInOurWindows())
+        keyboardWentElsewhere = true;
 }
 
 void QuorvaneUI::returnFocusAfterPopup()
 {
-    if (! focusAwayForPopup || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (! focusAwayForPopup)
         return;
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        noteWhereTheKeyboardIs();
+        return;
+    }
 
     focusAwayForPopup = false;
-    if (isShowing() && ! hasKeyboardFocus (true))
+    // A click into another application closes the popup too, and the keyboard belongs to that application
+    // then: a plug-in never takes it from there. Otherwise the keyboard is still in one of this process's
+    // windows, or it went away with the popup's own window as that closed.
+    if (std::exchange (keyboardWentElsewhere, false))
+        return;
+    if (isShowing() && ! hasKeyboardFocus (true) && (keyboardIsInOurWindows() || juce::Process::isForegroundProcess()))
         grabKeyboardFocus();
 }
 
@@ -468,6 +497,8 @@ void QuorvaneUI::showMenuAsync (juce::PopupMenu menu, juce::Component& target,
                             if (safeThis == nullptr)
                                 return;
                             --safeThis->openMenus;
+                            if (result == 0) // dismissed, perhaps by a click into another application
+                                safeThis->noteWhereTheKeyboardIs();
                             if (onResult)
                                 onResult (*safeThis, result);
                         });

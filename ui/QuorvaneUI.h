@@ -63,7 +63,8 @@ public:
     void endInterruptedDrags();
 
     // The keyboard shortcuts must work again once a popup of the editor has closed: the refresh hands the
-    // focus back to the root when the focus left it for a popup that is gone now.
+    // focus back to the root when the focus left it for a popup that is gone now, unless the user has gone
+    // to another application meanwhile.
     void returnFocusAfterPopup();
 
     // Asynchronous menus and dialogs whose results may arrive after the editor has closed: the result
@@ -206,6 +207,7 @@ public:
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
     bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
+    bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
@@ -226,6 +228,8 @@ public:
 
 private:
     void keyboardFocusMoved();
+    void noteWhereTheKeyboardIs();
+    static bool keyboardIsInOurWindows();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneUI)
 };

@@ -1,7 +1,9 @@
 // The editor's popups in a real window: the node, add and preset menus draw with the editor's look, the
-// keyboard shortcuts work again once a menu or a combo-box list has closed, and the SAVE dialog opens over
-// the editor with its name field ready for typing. They need a display (windows open).
+// keyboard shortcuts work again once a menu or a combo-box list has closed (but the keyboard is never taken
+// from another application), and the SAVE dialog opens over the editor with its name field ready for
+// typing. They need a display (windows open).
 #include "support/EditorHarness.h"
+#include "support/OtherXWindow.h"
 #include "support/Screenshots.h"
 #include "ui/BandCommands.h"
 
@@ -149,6 +151,38 @@ TEST_F (EditorKeyboardFocus, ShortcutsWorkAgainWhenAPopupHasClosed)
         ASSERT_NE (peer, nullptr);
         peer->handleKeyPress (juce::KeyPress ('5', 0, '5'));
         EXPECT_EQ (root().currentTab, 4) << name << ": the digit key selects its tab";
+    }
+}
+
+TEST_F (EditorKeyboardFocus, NoKeyboardIsTakenFromAnotherApplication)
+{
+    OtherXWindow other;
+    ASSERT_TRUE (other.isOpen());
+
+    const std::pair<const char*, void (EditorPopups::*)()> popups[] = {
+        { "node menu", &EditorPopups::openNodeMenu },
+        { "preset menu", &EditorPopups::openPresetMenu },
+    };
+    for (const auto& [name, open] : popups)
+    {
+        root().selectTab (0);
+        root().grabKeyboardFocus();
+        pumpMessages (50);
+        if (! root().hasKeyboardFocus (true))
+            GTEST_SKIP() << "this display gives the window no keyboard focus";
+
+        (this->*open)();
+        ASSERT_NE (openPopup(), nullptr) << name;
+        juce::Component::unfocusAllComponents(); // the popup's window has the keyboard, as on X11
+
+        // The user clicks into another application while the popup is open; the popup closes.
+        other.takeKeyboardFocus();
+        pumpMessages (100);
+        closePopupsAndRefresh();
+        pumpMessages (50);
+
+        EXPECT_TRUE (other.hasKeyboardFocus()) << name << ": the editor took the keyboard back";
+        EXPECT_FALSE (root().hasKeyboardFocus (true)) << name;
     }
 }
 
