@@ -122,6 +122,9 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
     auto diff = differenceCurve (trackCurve, referenceCurve, 0.33f);
     const auto bands = fitMatchBands (diff, amount, maxBands);
 
+    // Copying the state flushes the parameter values into the tree's undo history: what is still pending
+    // belongs to the edit before MATCH, and MATCH's own writes go into "Match" before this returns.
+    valueTreeState.copyState();
     undoManager.beginNewTransaction ("Match");
 
     int written = 0;
@@ -143,5 +146,6 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
 
         ++written;
     }
+    valueTreeState.copyState();
     return written;
 }

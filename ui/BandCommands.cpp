@@ -87,8 +87,13 @@ void writeBandValue (QuorvaneProcessor& processor, int band, const char* suffix,
 
 void recordPendingChanges (QuorvaneProcessor& processor)
 {
+    recordPendingChanges (processor.getValueTreeState());
+}
+
+void recordPendingChanges (juce::AudioProcessorValueTreeState& tree)
+{
     // Copying the state flushes the parameter values into the tree, and so into the open transaction.
-    processor.getValueTreeState().copyState();
+    tree.copyState();
 }
 
 void beginBandTransaction (QuorvaneProcessor& processor, const juce::String& name)

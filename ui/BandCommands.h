@@ -28,6 +28,7 @@ void writeBandValue (QuorvaneProcessor&, int band, const char* suffix, float pla
 // parameter tree does this on its own timer, up to half a second later; a command that opens its
 // transaction before that would otherwise collect the previous edit too.
 void recordPendingChanges (QuorvaneProcessor&);
+void recordPendingChanges (juce::AudioProcessorValueTreeState&);
 
 // Records what is pending into the previous transaction, then opens a new one (empty name: unnamed).
 void beginBandTransaction (QuorvaneProcessor&, const juce::String& name);

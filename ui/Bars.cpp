@@ -1,6 +1,7 @@
 #include "ui/Bars.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/BandCommands.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 
@@ -55,13 +56,23 @@ void Bars::setFromMouse (const juce::MouseEvent& e)
 
 void Bars::mouseDown (const juce::MouseEvent& e)
 {
-    processor->getUndoManager().beginNewTransaction();
+    if (! isEnabled())
+        return;
+    // What is still pending belongs to the edit before this stroke.
+    beginBandTransaction (*processor, {});
     setFromMouse (e);
 }
 
 void Bars::mouseDrag (const juce::MouseEvent& e)
 {
-    setFromMouse (e);
+    if (isEnabled())
+        setFromMouse (e);
+}
+
+void Bars::mouseUp (const juce::MouseEvent&)
+{
+    // The stroke's own changes go into its transaction before anything else can open the next one.
+    recordPendingChanges (*processor);
 }
 
 void Bars::paint (juce::Graphics& g)

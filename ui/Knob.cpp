@@ -1,14 +1,22 @@
 #include "ui/Knob.h"
 
+#include "ui/BandCommands.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 
 namespace ui
 {
+void KnobSlider::recordPendingChanges()
+{
+    if (undoTree != nullptr)
+        ui::recordPendingChanges (*undoTree);
+}
+
 void KnobSlider::mouseDown (const juce::MouseEvent& e)
 {
     pressed = true;
     cancelled = false;
+    recordPendingChanges();
     juce::Slider::mouseDown (e);
 }
 
@@ -23,6 +31,21 @@ void KnobSlider::mouseUp (const juce::MouseEvent& e)
     if (! cancelled)
         juce::Slider::mouseUp (e);
     pressed = cancelled = false;
+    recordPendingChanges();
+}
+
+void KnobSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    recordPendingChanges();
+    juce::Slider::mouseDoubleClick (e);
+    recordPendingChanges();
+}
+
+void KnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    recordPendingChanges();
+    juce::Slider::mouseWheelMove (e, wheel);
+    recordPendingChanges();
 }
 
 void KnobSlider::cancelDrag()
@@ -36,6 +59,7 @@ void KnobSlider::cancelDrag()
     juce::Slider::mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
                                              0.0f, 0.0f, 0.0f, 0.0f, this, this, now, {}, now, 1, true));
     cancelled = true;
+    recordPendingChanges();
 }
 
 Knob::Knob (const juce::String& labelText, bool bipolar, juce::Colour accent) : label (labelText)
@@ -61,6 +85,7 @@ void Knob::attach (juce::AudioProcessorValueTreeState& tree, const juce::String&
     cancelDrag();
     attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
+    slider.undoTree = &tree;
     if (auto* parameter = tree.getParameter (parameterId))
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
     repaint();

@@ -7,6 +7,9 @@ namespace ui
 // The knob's rotary slider. A drag that is interrupted (Escape, focus loss, tab switch, the editor
 // closing) can be cancelled: the parameter gesture it began ends at once and the rest of that drag is
 // ignored until the next press.
+// Each drag, double-click reset or wheel step is one undo step of its own: the attachment opens its
+// transaction as it starts, so the changes still pending from the edit before are recorded first, and
+// the slider's own are recorded as it ends.
 class KnobSlider : public juce::Slider
 {
 public:
@@ -16,8 +19,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    juce::AudioProcessorValueTreeState* undoTree = nullptr; // the tree of the attached parameter
 
 private:
+    void recordPendingChanges();
+
     bool pressed = false, cancelled = false;
 };
 

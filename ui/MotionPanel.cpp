@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/QuorvaneProcessor.h"
+#include "ui/BandCommands.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 #include "ui/ParameterWrite.h"
@@ -82,14 +83,11 @@ MotionPanel::MotionPanel (QuorvaneProcessor& owner, Look& lookToUse)
         addAndMakeVisible (button);
     }
 
-    rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, "motRate", rateBox);
+    rateBox.attach (tree, "motRate");
     setSize (820, 138);
 }
 
-MotionPanel::~MotionPanel()
-{
-    rateAttachment.reset();
-}
+MotionPanel::~MotionPanel() = default;
 
 float MotionPanel::patternValue (int pattern, int step)
 {
@@ -113,7 +111,8 @@ void MotionPanel::setBand (int newBand)
         return;
     }
 
-    const int kind = (int) processor.rawParameterValue (bandParamId (band, "kind"));
+    builtForKind = (int) processor.rawParameterValue (bandParamId (band, "kind"));
+    const int kind = builtForKind;
     const auto colour = kindColour (kind);
     auto& tree = processor.getValueTreeState();
 
@@ -148,7 +147,7 @@ void MotionPanel::applyMotionPattern (int index)
     if (band < 0 || index < 0 || index >= numPatterns)
         return;
 
-    processor.getUndoManager().beginNewTransaction ("Motion pattern");
+    beginBandTransaction (processor, "Motion pattern");
 
     if (index == sharedPattern)
     {
@@ -163,6 +162,7 @@ void MotionPanel::applyMotionPattern (int index)
                                                             : patternValue (index, step));
         raiseDepthIfStatic();
     }
+    recordPendingChanges (processor);
     repaint();
 }
 
@@ -195,7 +195,7 @@ void MotionPanel::mouseDown (const juce::MouseEvent& e)
 
     if (band >= 0 && inSteps)
     {
-        processor.getUndoManager().beginNewTransaction ("Motion steps");
+        beginBandTransaction (processor, "Motion steps");
         editMotionStep (false, position);
     }
     else
@@ -208,6 +208,13 @@ void MotionPanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (lastStep != -2)
         editMotionStep (true, e.getEventRelativeTo (this).position);
+}
+
+void MotionPanel::mouseUp (const juce::MouseEvent&)
+{
+    // The stroke's DEPTH change goes into its own transaction before the next one can open.
+    if (lastStep != -2)
+        recordPendingChanges (processor);
 }
 
 void MotionPanel::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Knob.h"
+#include "ui/ParameterBox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,6 +38,7 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -44,12 +46,12 @@ public:
     QuorvaneProcessor& processor;
     Look& look;
     int band = -1;
+    int builtForKind = 0; // the band's kind when the card was built for it
     int lastStep = -1; // the step the previous mouse event wrote; -2 while a press began outside the steps
     Knob freqKnob, gainKnob, qKnob, depthKnob, smoothKnob;
-    juce::ComboBox rateBox;
+    ParameterBox rateBox;
     juce::TextButton patternButtons[numPatterns];
     juce::TextButton closeButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
 
 private:
     // DEPTH to 100 % in one gesture when it is 0, so that a written pattern is heard.

@@ -64,13 +64,6 @@ void setCaption (Knob& knob, const juce::String& caption)
     }
 }
 
-void attachBox (std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-                juce::AudioProcessorValueTreeState& tree, const juce::String& id, juce::ComboBox& box)
-{
-    // The old link goes first: otherwise it would write the new band's selection into the old band.
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, id, box);
-}
 } // namespace
 
 NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
@@ -141,6 +134,8 @@ NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
         const int type = (int) bandValue (processor, band, "type");
         return type == BandFilterType::lowShelf ? 1 : type == BandFilterType::highShelf ? 2 : 0;
     };
+    for (auto* selector : { &targetSelector, &characterSelector, &flavourSelector, &regionSelector, &transientModeSelector })
+        selector->mayWrite = [this] { return showsItsBandsKind(); };
     regionSelector.onPick = [this] (int segment) { pickRegion (segment); };
     transientModeSelector.onPick = [this] (int mode) { pickTransientMode (mode); };
 
@@ -193,14 +188,14 @@ void NodePanel::setBand (int newBand)
 
     extScPill.attach (tree, id ("sc"));
     bypassPill.attach (tree, id ("byp"));
-    attachBox (typeAttachment, tree, id ("type"), typeBox);
-    attachBox (slopeAttachment, tree, id ("slope"), slopeBox);
-    attachBox (placeAttachment, tree, id ("place"), placeBox);
-    attachBox (followAttachment, tree, id ("track"), followBox);
+    typeBox.attach (tree, id ("type"));
+    slopeBox.attach (tree, id ("slope"));
+    placeBox.attach (tree, id ("place"));
+    followBox.attach (tree, id ("track"));
     for (const auto& binding : knobBindings())
         binding.knob->attach (tree, id (binding.suffix));
     pingPongPill.attach (tree, id ("dpp"));
-    attachBox (delayTimeAttachment, tree, id ("dtime"), delayTimeBox);
+    delayTimeBox.attach (tree, id ("dtime"));
 
     const std::pair<Segmented*, const char*> bound[] = { { &targetSelector, "target" }, { &characterSelector, "char" },
                                                          { &flavourSelector, "hmode" }, { &transientModeSelector, "tmode" } };
@@ -266,6 +261,11 @@ void NodePanel::setBand (int newBand)
     updateDynamicControls();
     resized();
     repaint();
+}
+
+bool NodePanel::showsItsBandsKind() const
+{
+    return band >= 0 && (int) bandValue (processor, band, "kind") == kind;
 }
 
 void NodePanel::updateDynamicControls()

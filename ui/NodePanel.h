@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Knob.h"
+#include "ui/ParameterBox.h"
 #include "ui/Pill.h"
 #include "ui/Segmented.h"
 
@@ -31,6 +32,10 @@ public:
     // Ends a knob drag in progress, closing its parameter gesture.
     void cancelDrag();
 
+    // Whether the band still has the kind the card was built for. A host (automation, a preset) may change
+    // it at any time; the card follows at the next refresh, and until then its controls write nothing.
+    bool showsItsBandsKind() const;
+
     // A Delay or Reverb band that the engine does not play: off, or on after four of its kind.
     bool isSilentEffectBand() const;
 
@@ -49,19 +54,16 @@ public:
 
     Pill soloPill { "SOLO", false }, extScPill { "EXT SC", false }, bypassPill { "BYPASS", false };
     juce::TextButton deleteButton { "DELETE" }, closeButton { juce::CharPointer_UTF8 ("\xc3\x97") };
-    juce::ComboBox typeBox, slopeBox, placeBox, followBox;
+    ParameterBox typeBox, slopeBox, placeBox, followBox;
     Knob freqKnob, gainKnob, qKnob, sustainKnob, rangeKnob, thresholdKnob, attackKnob, releaseKnob,
         attackTimeKnob, decayKnob, haasKnob, feedbackKnob, sizeKnob, dampKnob, preDelayKnob;
     Pill pingPongPill { "PING-PONG", false };
-    juce::ComboBox delayTimeBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> delayTimeAttachment;
+    ParameterBox delayTimeBox;
     Segmented targetSelector { { "ALL", "ATTACK", "SUSTAIN" } };
     Segmented characterSelector { { "TUBE", "TAPE", "ANLG", "DIGI", "EVEN", "ODD" } };
     Segmented flavourSelector { { "WARM", "EVEN", "ODD", "OCTAVE", "RICH" } };
     Segmented regionSelector { { "BELL", "LOW", "HIGH" } };
     Segmented transientModeSelector { { "SHAPE", "PUNCH" } };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, slopeAttachment,
-        placeAttachment, followAttachment;
     juce::Rectangle<int> meterArea;
 
 private:

@@ -5,6 +5,7 @@
 #include "processor/FactoryPresets.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateProperties.h"
+#include "ui/BandCommands.h"
 
 #include <algorithm>
 #include <functional>
@@ -25,6 +26,17 @@ constexpr const char* presetExtension = ".qvpreset";
 // Longest preset name in UTF-8 bytes: with the extension it stays well inside the usual 255-byte limit of
 // a file name, whatever script the name is written in.
 constexpr size_t maxNameBytes = 200;
+
+// A preset load as one undo step of its own: the edit before it is recorded into its own step first, and
+// the load's parameter changes go into this one before anything else can open the next.
+template <typename Load>
+auto loadAsOneUndoStep (QuorvaneProcessor& processor, Load&& load)
+{
+    beginBandTransaction (processor, {});
+    const auto result = load();
+    recordPendingChanges (processor);
+    return result;
+}
 
 std::unique_ptr<juce::Drawable> menuStar() { return tillmoss::makeStarIcon (juce::Colour (menuStarColour), true); }
 
@@ -95,8 +107,6 @@ std::pair<juce::String, bool> QuorvaneUI::currentPresetName() const
 
 void QuorvaneUI::stepPreset (int delta)
 {
-    processor.getUndoManager().beginNewTransaction();
-
     const auto& presets = buildFactoryPresets();
     const int n = (int) presets.size();
     const int c = processor.getCurrentProgram();
@@ -128,7 +138,7 @@ void QuorvaneUI::stepPreset (int delta)
         }
     }
 
-    processor.loadFactoryPreset (target);
+    loadAsOneUndoStep (processor, [this, target] { processor.loadFactoryPreset (target); return true; });
     view.closeBandPanels();
     view.repaint();
 }
@@ -279,8 +289,7 @@ void QuorvaneUI::presetMenuResult (int result, const juce::Array<juce::File>& sh
 
     if (result < firstUserItem)
     {
-        processor.getUndoManager().beginNewTransaction();
-        processor.loadFactoryPreset (result - 1);
+        loadAsOneUndoStep (processor, [this, result] { processor.loadFactoryPreset (result - 1); return true; });
         view.closeBandPanels();
         view.repaint();
         return;
@@ -299,8 +308,8 @@ void QuorvaneUI::presetFileChosen (const juce::File& file)
 
 bool QuorvaneUI::loadUserPresetFile (const juce::File& file)
 {
-    processor.getUndoManager().beginNewTransaction();
-    const bool loaded = loadKeepingReferenceName (processor, [this, &file] { return processor.loadUserPreset (file); });
+    const bool loaded = loadAsOneUndoStep (processor, [this, &file]
+    { return loadKeepingReferenceName (processor, [this, &file] { return processor.loadUserPreset (file); }); });
     view.closeBandPanels();
     view.repaint();
     return loaded;
@@ -321,11 +330,18 @@ void QuorvaneUI::showSaveDialog()
     window->addTextEditor ("name", {});
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Over the editor, not in the middle of the screen, where it may open far from the plug-in window.
+    window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     showDialogAsync (std::move (window), [] (QuorvaneUI& root, int result)
     {
         if (result == 1 && root.dialog != nullptr)
             root.savePresetNamed (root.dialog->getTextEditorContents ("name"));
     });
+
+    // Typing goes straight into the name.
+    if (dialog != nullptr)
+        if (auto* field = dialog->getTextEditor ("name"); field != nullptr && field->isShowing())
+            field->grabKeyboardFocus();
 }
 
 bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
@@ -397,6 +413,15 @@ void QuorvaneUI::copyClicked()
     showStatus (juce::String ("Copied ") + (processor.getActiveAbSlot() == 0 ? "A to B" : "B to A"), 2.5);
 }
 
-void QuorvaneUI::undoClicked() { processor.getUndoManager().undo(); }
-void QuorvaneUI::redoClicked() { processor.getUndoManager().redo(); }
+void QuorvaneUI::undoClicked()
+{
+    processor.getUndoManager().undo();
+    view.followSelectedBand();
+}
+
+void QuorvaneUI::redoClicked()
+{
+    processor.getUndoManager().redo();
+    view.followSelectedBand();
+}
 } // namespace ui

@@ -1,8 +1,10 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/StatusBox.h"
 
 #include <BinaryData.h>
+#include <utility>
 
 namespace ui
 {
@@ -261,14 +263,62 @@ void QuorvaneUI::endInterruptedDrags()
 // moving between the editor's own controls does not.
 void QuorvaneUI::focusLost (FocusChangeType)
 {
-    if (! hasKeyboardFocus (true))
-        endInterruptedDrags();
+    keyboardFocusMoved();
 }
 
 void QuorvaneUI::focusOfChildComponentChanged (FocusChangeType)
 {
-    if (! hasKeyboardFocus (true))
-        endInterruptedDrags();
+    keyboardFocusMoved();
+}
+
+void QuorvaneUI::keyboardFocusMoved()
+{
+    if (hasKeyboardFocus (true))
+        return;
+
+    endInterruptedDrags();
+    // A popup (menu, combo-box list, dialog) takes the keyboard while it is open, and on X11 the focus
+    // does not come back when it closes: remember to take it back then.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 && ! focusAwayForPopup)
+    {
+        focusAwayForPopup = true;
+        keyboardWentElsewhere = false;
+    }
+}
+
+bool QuorvaneUI::keyboardIsInOurWindows()
+{
+    // Asked of the display: JUCE's idea of the foreground process can miss a click into another window.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer->isFocused())
+            return true;
+    return false;
+}
+
+void QuorvaneUI::noteWhereTheKeyboardIs()
+{
+    if (focusAwayForPopup && ! keyboardIsInOurWindows())
+        keyboardWentElsewhere = true;
+}
+
+void QuorvaneUI::returnFocusAfterPopup()
+{
+    if (! focusAwayForPopup)
+        return;
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        noteWhereTheKeyboardIs();
+        return;
+    }
+
+    focusAwayForPopup = false;
+    // A click into another application closes the popup too, and the keyboard belongs to that application
+    // then: a plug-in never takes it from there. Otherwise the keyboard is still in one of this process's
+    // windows, or it went away with the popup's own window as that closed.
+    if (std::exchange (keyboardWentElsewhere, false))
+        return;
+    if (isShowing() && ! hasKeyboardFocus (true) && (keyboardIsInOurWindows() || juce::Process::isForegroundProcess()))
+        grabKeyboardFocus();
 }
 
 void QuorvaneUI::resized()
@@ -372,12 +422,9 @@ void QuorvaneUI::paintOverChildren (juce::Graphics& g)
     if (toastSecondsLeft <= 0.0 || toastText.isEmpty())
         return;
 
-    const auto font = plainFont (juce::Font::plain, 13.0f);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, toastText, 0.0f, 0.0f);
-    const float w = glyphs.getBoundingBox (0, -1, true).getWidth() + 32.0f;
+    const auto font = statusFont();
     const float alpha = (float) juce::jmin (toastSecondsLeft / 0.35, 1.0);
-    const juce::Rectangle<float> box (((float) designWidth - w) * 0.5f, 104.0f, w, 28.0f);
+    const auto box = statusBoxBounds (toastText);
 
     g.setColour (juce::Colour (palette::tooltipPanel).withAlpha (alpha));
     g.fillRoundedRectangle (box, 6.0f);
@@ -408,11 +455,10 @@ bool QuorvaneUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCommandDown() && isZ)
     {
         endInterruptedDrags();
-        auto& undo = processor.getUndoManager();
         if (mods.isShiftDown())
-            undo.redo();
+            redoClicked();
         else
-            undo.undo();
+            undoClicked();
         return true;
     }
     if (mods.isCommandDown() && isA && currentTab != 7)
@@ -443,6 +489,7 @@ void QuorvaneUI::showMenuAsync (juce::PopupMenu menu, juce::Component& target,
                                 std::function<void (QuorvaneUI&, int)> onResult)
 {
     ++openMenus;
+    menu.setLookAndFeel (&look); // a menu is a window of its own, outside the root's look
     juce::Component::SafePointer<QuorvaneUI> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                         [safeThis, onResult = std::move (onResult)] (int result)
@@ -450,6 +497,8 @@ void QuorvaneUI::showMenuAsync (juce::PopupMenu menu, juce::Component& target,
                             if (safeThis == nullptr)
                                 return;
                             --safeThis->openMenus;
+                            if (result == 0) // dismissed, perhaps by a click into another application
+                                safeThis->noteWhereTheKeyboardIs();
                             if (onResult)
                                 onResult (*safeThis, result);
                         });

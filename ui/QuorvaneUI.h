@@ -9,6 +9,7 @@
 #include "ui/Meter.h"
 #include "ui/MotionLanes.h"
 #include "ui/Palette.h"
+#include "ui/ParameterBox.h"
 #include "ui/Pill.h"
 #include "ui/Segmented.h"
 #include "ui/SpectrumView.h"
@@ -60,6 +61,11 @@ public:
     // Ends every mouse gesture in progress on the knobs and the display, so that no parameter gesture
     // stays open (Escape, Delete, focus loss, tab switch, the editor closing).
     void endInterruptedDrags();
+
+    // The keyboard shortcuts must work again once a popup of the editor has closed: the refresh hands the
+    // focus back to the root when the focus left it for a popup that is gone now, unless the user has gone
+    // to another application meanwhile.
+    void returnFocusAfterPopup();
 
     // Asynchronous menus and dialogs whose results may arrive after the editor has closed: the result
     // reaches `onResult` only while this root exists, and the root's destructor dismisses what is open.
@@ -117,6 +123,7 @@ public:
     void paintHelpOverlay (juce::Graphics&);
     void saveDefaultClicked();
     juce::String settingsInfoText() const; // the settings overlay's information text
+    static juce::StringArray helpTexts();  // the help overlay's rows, top to bottom
     void factorySettingsClicked();
 
     // A component that draws through a callback: the settings and help overlays.
@@ -186,7 +193,8 @@ public:
     Meter inMeter, outMeter;
 
     Overlay settingsOverlay, helpOverlay;
-    juce::ComboBox oversamplingBox, speedBox, tiltBox, refreshBox;
+    ParameterBox oversamplingBox;
+    juce::ComboBox speedBox, tiltBox, refreshBox;
     juce::ToggleButton tooltipsToggle { "Tooltips" };
     juce::TextButton saveDefaultButton { "SAVE AS MY DEFAULT" }, factorySettingsButton { "FACTORY SETTINGS" },
         openPresetFolderButton { "OPEN PRESET FOLDER" }, settingsCloseButton { "CLOSE" },
@@ -195,10 +203,11 @@ public:
     // Shows a folder in the desktop's file manager (replaced in tests, which must not start one).
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> qualityAttachment;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
+    bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
+    bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
@@ -218,6 +227,10 @@ public:
     std::array<Knob*, 18> allKnobs() noexcept;
 
 private:
+    void keyboardFocusMoved();
+    void noteWhereTheKeyboardIs();
+    static bool keyboardIsInOurWindows();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneUI)
 };
 

@@ -24,6 +24,7 @@ void QuorvaneUI::onVBlank (double t)
 
 void QuorvaneUI::tick (double dt)
 {
+    returnFocusAfterPopup();
     view.tick (dt);
 
     referenceAccumulator += dt;

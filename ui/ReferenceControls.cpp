@@ -3,6 +3,7 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/StatusBox.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void QuorvaneUI::filesDropped (const juce::StringArray& files, int, int)
     const auto file = juce::File::createFileWithoutCheckingPath (*first);
     processor.loadReferenceFile (file);
     selectTab (0);
-    showStatus ("Reference: " + file.getFileName() + " - analysing, then play this track and press MATCH", 4.0);
+    showStatus (statusNaming ("Reference: ", file.getFileName(), " - analysing, then play this track and press MATCH"), 4.0);
 }
 
 void QuorvaneUI::fromSidechainClicked()

@@ -1,6 +1,7 @@
 #include "ui/Segmented.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "ui/BandCommands.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 #include "ui/ParameterWrite.h"
@@ -34,6 +35,10 @@ int Segmented::currentIndex() const
 
 void Segmented::mouseDown (const juce::MouseEvent& e)
 {
+    // A greyed-out control is only shown; it takes no clicks.
+    if (! isEnabled() || (mayWrite && ! mayWrite()))
+        return;
+
     const int n = juce::jmax (1, labels.size());
     const int index = juce::jlimit (0, n - 1, (int) ((float) n * e.position.x / (float) juce::jmax (1, getWidth())));
 
@@ -43,8 +48,10 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
     }
     else if (processor != nullptr)
     {
-        processor->getUndoManager().beginNewTransaction();
+        // One click, one undo step: what is still pending belongs to the edit before it.
+        beginBandTransaction (*processor, {});
         setParameterValue (*processor, paramId, (float) index);
+        recordPendingChanges (*processor);
     }
     repaint();
 }

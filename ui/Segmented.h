@@ -25,6 +25,9 @@ public:
     juce::StringArray labels;
     std::function<int()> getIndex;
     std::function<void (int)> onPick;
+    // Asked at each click before anything is written; a click it refuses writes nothing. A band card uses
+    // it to check that its band still has the kind the card was built for.
+    std::function<bool()> mayWrite;
     juce::Colour accentColour { 0xffe1b062 };
     QuorvaneProcessor* processor = nullptr;
     juce::String paramId;

@@ -83,7 +83,7 @@ struct HelpRow
 
 const HelpRow helpRows[] = {
     { -1, "Each tab is its own layer on the same display. One click on an empty spot adds a band of that kind; with a band open the click closes its panel. Drag on empty space = select several, then move them together." },
-    { -1, "Drag a node: frequency + value (Shift = fine, Cmd = frequency only). Scroll: Q / width. Delete / double-click: remove. Cmd+A: all. BYPASS (panel / power icon): A/B a band while you SOLO it." },
+    { -1, "Drag a node: frequency + value (Shift = fine, Ctrl = frequency only). Scroll: Q / width. Delete / double-click: remove. Ctrl+A: all. BYPASS (panel / power icon): A/B a band while you SOLO it." },
     { 0, "EQ: bell, shelves, cuts, notch, tilt. RANGE + THRESHOLD make it dynamic (a compressor for one region); EXT SC lets another track move it." },
     { 1, "HARMONICS: clean overtones of the region (exact 2nd-6th, follow fast notes without crackle). Below zero = its overtones are reduced instead." },
     { 2, "TRANSIENT: SHAPE = attack (node) and sustain (diamond). PUNCH = harder hit: attack up + body compressed (COMP), level kept by automatic make-up." },
@@ -121,8 +121,7 @@ void QuorvaneUI::setupOverlays()
     helpCloseButton.onClick = [this] { helpOverlay.setVisible (false); };
 
     oversamplingBox.addItemList ({ "2x (light CPU)", "4x (high quality)", "8x (maximum)" }, 1);
-    qualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.getValueTreeState(), "quality", oversamplingBox);
+    oversamplingBox.attach (processor.getValueTreeState(), "quality");
 
     speedBox.addItemList ({ "Slow", "Medium", "Fast" }, 1);
     speedBox.setSelectedItemIndex ((int) state.getProperty (anaSpeedId, 1), juce::dontSendNotification);
@@ -137,7 +136,7 @@ void QuorvaneUI::setupOverlays()
         processor.getValueTreeState().state.setProperty (anaTiltId, tiltChoices[index], nullptr);
     };
 
-    refreshBox.addItemList ({ "60 fps (smooth)", "120 fps (ProMotion displays)", "30 fps (lightest)" }, 1);
+    refreshBox.addItemList ({ "60 fps (smooth)", "120 fps (high-refresh displays)", "30 fps (lightest)" }, 1);
     refreshBox.setSelectedItemIndex ((int) state.getProperty (fpsId, 0), juce::dontSendNotification);
     refreshBox.onChange = [this]
     { processor.getValueTreeState().state.setProperty (fpsId, refreshBox.getSelectedItemIndex(), nullptr); };
@@ -223,7 +222,7 @@ juce::String QuorvaneUI::settingsInfoText() const
     return juce::String ("Tillmoss QUORVANE ") + productVersion + "\n\n"
          + "Latency: 0 samples. While RESONANCE is on: " + juce::String (processor.getEngine().getResonanceFftSize())
          + " samples (reported to the host).\n"
-         + "Sidechain: in Ableton pick the source track in the plugin's Sidechain input; in Logic use the plugin's Side Chain menu. "
+         + "Sidechain: in your host, route the source track to the plugin's sidechain input. "
          + "EQ bands with EXT SC on then react to it; without a sidechain they simply stay still.\n"
          + "MATCH EQ: drop an audio file on QUORVANE, take the sidechain average, or CAPTURE a track in one instance and USE CAPTURED in another.\n"
          + "The display follows your screen's refresh (vsync) and only redraws what moves. "
@@ -241,6 +240,14 @@ void QuorvaneUI::paintSettingsOverlay (juce::Graphics& g)
 
     g.drawFittedText (settingsInfoText(), juce::Rectangle<int> (520, 70, settingsOverlay.getWidth() - 552, 260),
                       juce::Justification::topLeft, 16);
+}
+
+juce::StringArray QuorvaneUI::helpTexts()
+{
+    juce::StringArray texts;
+    for (const auto& row : helpRows)
+        texts.add (row.text);
+    return texts;
 }
 
 void QuorvaneUI::paintHelpOverlay (juce::Graphics& g)

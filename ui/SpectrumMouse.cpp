@@ -6,6 +6,7 @@
 #include "engine/BandFilterDesign.h"
 #include "processor/QuorvaneProcessor.h"
 #include "ui/BandCommands.h"
+#include "ui/Look.h"
 #include "ui/Palette.h"
 #include "ui/ParameterWrite.h"
 #include "ui/SpectrumView.h"
@@ -56,10 +57,14 @@ void toggleAudition (QuorvaneProcessor& processor, int band)
 void SpectrumView::openMenu (const juce::PopupMenu& menu, std::function<void (int)> onResult)
 {
     cancelDrag(); // a menu ends whatever the mouse was doing
+
+    // A menu is a window of its own: it draws with the editor's look only when it is given it.
+    juce::PopupMenu shown (menu);
+    shown.setLookAndFeel (&look);
     if (launchMenu)
-        launchMenu (menu, std::move (onResult));
+        launchMenu (shown, std::move (onResult));
     else
-        juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options(), std::move (onResult));
+        shown.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult));
 }
 
 void SpectrumView::beginDragGesture (const juce::String& parameterId)

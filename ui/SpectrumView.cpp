@@ -235,6 +235,34 @@ void SpectrumView::setTab (int newTab)
         closeBandPanels();
 }
 
+void SpectrumView::followSelectedBand()
+{
+    if (selectedBand < 0)
+        return;
+
+    if (! params.bandOn (selectedBand))
+    {
+        closeBandPanels();
+        return;
+    }
+
+    // A card built for another kind would write that kind's parameters into this band. A drag on it
+    // ends first: its gesture must not outlive the control it began on.
+    const int kind = bandKind (selectedBand);
+    if (nodePanel.isVisible() && nodePanel.kind != kind)
+    {
+        cancelDrag();
+        if (isBandShown (selectedBand))
+            selectBand (selectedBand);
+        else
+            closeBandPanels();
+    }
+    else if (motionPanel.isVisible() && motionPanel.builtForKind != kind)
+    {
+        motionPanel.setBand (selectedBand); // its knobs end their drags as they attach again
+    }
+}
+
 void SpectrumView::setSelection (const juce::Array<int>& bands)
 {
     if (bands.isEmpty())
@@ -275,8 +303,7 @@ void SpectrumView::tick (double dt)
             source.curve.valid = false;
     }
 
-    if (selectedBand >= 0 && ! params.bandOn (selectedBand))
-        closeBandPanels();
+    followSelectedBand();
 
     if (frozen)
     {

@@ -77,6 +77,11 @@ public:
     void tick (double seconds);
     void selectBand (int band);
     void closeBandPanels();
+
+    // The cards follow their band when it changes without a new selection (undo, automation, a preset):
+    // switched off, the cards close; of another kind, the band card is built again for it, or closes
+    // when the band has left the tab.
+    void followSelectedBand();
     void setSelection (const juce::Array<int>& bands);
     void deleteSelectedBands();
     void selectAll();

@@ -3,6 +3,7 @@
 #include "processor/SpectrumBands.h"
 #include "processor/StateProperties.h"
 #include "support/TestProcessor.h"
+#include "support/UndoSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,12 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
     EXPECT_EQ (value (1, "dyn"), 6.0f);
     EXPECT_EQ (value (3, "gain"), -7.0f);
     EXPECT_EQ (value (0, "on"), 1.0f);
+}
+
+TEST_F (MatchFixture, IsOneUndoStepBetweenTheEditsAroundIt)
+{
+    setReference (bumpAt2kHz);
+    testing_support::expectOwnUndoStep (processor, "MATCH", [&] { EXPECT_GE (processor.matchToReference (4, 1.0f), 1); });
 }
 
 TEST_F (MatchFixture, DropsFittedBandsBeyondTheFreeOnes)
