@@ -4,6 +4,7 @@
 #include "processor/FfmpegAudioFormat.h"
 #include "processor/ReferenceFileAnalysis.h"
 #include "processor/SpectrumBands.h"
+#include "processor/StateChoices.h"
 #include "processor/StateProperties.h"
 #include "processor/UntrustedText.h"
 #include "support/StateTestHelpers.h"
@@ -175,6 +176,60 @@ TEST (UntrustedText, HostBlocksAreReadLikeJuceReadsThem)
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     EXPECT_EQ (xmlFromHostStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
     EXPECT_EQ (xmlFromHostStateBlock (block.getData(), 8), nullptr);
+}
+
+TEST (UntrustedState, ChoicesReadAsTheEntryTheyStandFor)
+{
+    struct Case
+    {
+        StateChoice choice;
+        const char* property;
+        juce::var value;
+        int expected;
+    };
+    const Case cases[] = {
+        { StateChoice::analyserRange, "anaRange", 1.0e10, 3 },  { StateChoice::analyserRange, "anaRange", -2, 0 },
+        { StateChoice::analyserRange, "anaRange", "2.7", 2 },   { StateChoice::analyserRange, "anaRange", "nan", 1 },
+        { StateChoice::analyserRange, "anaRange", true, 1 },    { StateChoice::analyserRange, "anaRange", {}, 1 },
+        { StateChoice::analyserSpeed, "anaSpeed", 7, 2 },       { StateChoice::analyserSpeed, "anaSpeed", -1, 2 },
+        { StateChoice::analyserSpeed, "anaSpeed", "0", 0 },     { StateChoice::refreshRate, "fps", 1.0e10, 0 },
+        { StateChoice::refreshRate, "fps", -1, 0 },             { StateChoice::refreshRate, "fps", 2.5, 2 },
+        { StateChoice::editorTab, "uiTab", 12, 8 },             { StateChoice::editorTab, "uiTab", "-1e300", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree state ("QUORVANE");
+        if (! c.value.isVoid())
+            state.setProperty (c.property, c.value, nullptr);
+        EXPECT_EQ (readChoice (state, c.choice), c.expected) << c.property << " " << c.value.toString();
+
+        // Brought into range, it reads the same and holds exactly that entry; a value that already reads
+        // as itself stays as it was ("0" as text, true as a boolean).
+        const auto before = state.createCopy();
+        bringChoicesIntoRange (state);
+        EXPECT_EQ (readChoice (state, c.choice), c.expected) << c.property << " " << c.value.toString();
+        if (c.value.isVoid())
+        {
+            EXPECT_FALSE (state.hasProperty (c.property));
+        }
+        else
+        {
+            EXPECT_EQ ((double) state[c.property], (double) c.expected) << c.property << " " << c.value.toString();
+        }
+        if (c.value.isString() ? c.value.toString() == "0" : c.value.isBool())
+        {
+            EXPECT_TRUE (state.isEquivalentTo (before)) << c.property;
+        }
+    }
+
+    const std::pair<juce::var, double> tilts[] = { { 5.5, 5.5 }, { 1.0e10, 6.0 }, { -3, 0.0 }, { "inf", 4.5 }, { {}, 4.5 } };
+    for (const auto& [value, expected] : tilts)
+    {
+        juce::ValueTree state ("QUORVANE");
+        if (! value.isVoid())
+            state.setProperty ("anaTilt", value, nullptr);
+        EXPECT_EQ (readAnalyserTilt (state), expected) << value.toString();
+    }
 }
 
 //==============================================================================
