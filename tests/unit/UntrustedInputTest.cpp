@@ -178,6 +178,82 @@ TEST (UntrustedText, HostBlocksAreReadLikeJuceReadsThem)
     EXPECT_EQ (xmlFromHostStateBlock (block.getData(), 8), nullptr);
 }
 
+TEST (UntrustedText, RefusesXmlOurWritersNeverWrite)
+{
+    const auto nested = [] (int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+
+    // Each of these either hangs, crashes or grows without limit in JUCE's parser, or is of the same kind.
+    const std::string refused[] = {
+        "<a><?x?>b</a>",                                          // processing instruction, then text: endless loop
+        "<?xml version=\"1.0\"?><?x?><a/>",                      // a second processing instruction
+        "<a <?x?> b=\"1\"/>",                                    // one between the attributes
+        "<?xml-stylesheet href=\"a\"?><a/>",                     // not the XML declaration
+        "<!DOCTYPE a [<!ENTITY x \"a&x;\">]><a b=\"&x;\"/>",   // self-referring entity: stack overflow
+        "<!DOCTYPE a><a/>",
+        "<!doctype a><a/>",
+        "<a><!ENTITY x \"y\"></a>",
+        "<a b=\"&x;\"/>",                                        // unknown entities
+        "<a>&<b/>;</a>",                                          // ... which the parser reads back as elements
+        "<a b=\"&#x",                                             // a reference the text ends in: over-read
+        "<a b=\"&#x110000;\"/>",                                  // beyond Unicode
+        "<a b=\"&#0;\"/>",
+        "<a b=\"&#12a;\"/>",
+        "<a b=\"x & y\"/>",
+        "<a>&amp</a>",
+        nested (33),                                              // nesting that grows the parser's stack
+    };
+    for (const auto& text : refused)
+    {
+        EXPECT_FALSE (isXmlOurWritersCouldHaveWritten (juce::String::fromUTF8 (text.data(), (int) text.size()))) << text;
+        EXPECT_EQ (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+    }
+
+    const std::string accepted[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a b=\"&lt;&gt;&amp;&quot;&apos;&#10;&#x1F600;\"/>",
+        "  <a><!-- a note --><![CDATA[<?x?>]]>text &AMP; more</a>",
+        "<a b='<?x?> <!DOCTYPE'/>",                                 // inside a value it is only text
+        nested (32),
+    };
+    for (const auto& text : accepted)
+        EXPECT_NE (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+}
+
+TEST (UntrustedText, EverythingOurWritersWriteIsRead)
+{
+    // Text with every character the writer escapes, some it writes as character references and one
+    // beyond the 16-bit range.
+    const auto awkward = juce::String::fromUTF8 ("a&b<c>d\"e'f\tg\nh\r\xc3\xa9 \xf0\x9f\x98\x80 ]]> <?x?> &x;");
+    juce::XmlElement root ("QUORVANE");
+    root.setAttribute ("matchRefName", awkward);
+    auto* parent = &root;
+    for (int depth = 1; depth < 32; ++depth)
+        parent = parent->createNewChildElement ("PARAM");
+    parent->setAttribute ("value", awkward);
+
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
+                                juce::XmlElement::TextFormat().withoutHeader() })
+    {
+        const auto text = root.toString (format).toStdString();
+        const auto read = xmlFromUntrustedBytes (text.data(), text.size());
+        ASSERT_NE (read, nullptr) << text;
+        EXPECT_TRUE (read->isEquivalentTo (&root, false)) << text;
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    const auto read = xmlFromHostStateBlock (block.getData(), (int) block.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&root, false));
+}
+
 TEST (UntrustedState, ChoicesReadAsTheEntryTheyStandFor)
 {
     struct Case
