@@ -23,11 +23,12 @@ constexpr int deepestElementNesting = 32;
 // - a processing instruction ("<?") other than a leading XML declaration: after one that text follows
 //   inside an element, the parser steps back before it again and again, for ever;
 // - an entity reference other than the five predefined names or a numeric reference to a code point from
-//   1 to 0x10FFFF ending in ';': an unknown name comes back as text that, inside an element, is parsed as
-//   elements; a hexadecimal reference without its ';' at the end of the text makes the parser step past the
-//   end of its buffer; a code point beyond Unicode becomes bytes that are not UTF-8;
+//   1 to 0x10FFFF ending in ';': an unknown name comes back as its own text, which inside an element is
+//   parsed as elements when it starts with '<'; a hexadecimal reference without its ';' at the end of the
+//   text makes the parser step past the end of its buffer; a code point beyond Unicode becomes bytes that
+//   are not UTF-8;
 // - elements nested deeper than deepestElementNesting: the parser, the element's destructor and
-//   juce::ValueTree::fromXml recurse once per level, so a few hundred kilobytes of "<a>" overflow the stack.
+//   juce::ValueTree::fromXml recurse once per level, so 30,000 levels of "<a>" (210 KB) overflow the stack.
 // Comments, CDATA sections, text and the whitespace between elements are read as usual.
 class XmlShapeCheck
 {
