@@ -156,12 +156,6 @@ inline Lanes spread (float a, float b) noexcept
     return Lanes { a, a, b, b };
 }
 
-inline SvfStepLanes<Lanes> spread (const SvfStepCoefs& a, const SvfStepCoefs& b) noexcept
-{
-    return { spread (a.a1, b.a1), spread (a.a2, b.a2), spread (a.a3, b.a3),
-             spread (a.m0, b.m0), spread (a.m1, b.m1), spread (a.m2, b.m2) };
-}
-
 // Hands lanes `from` and from + 1 of a pair's states (BandFilterRun::Pair) to an entry as its
 // lanes 0 and 1.
 template <typename Entry, typename Pair>

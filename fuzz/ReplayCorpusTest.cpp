@@ -27,6 +27,7 @@ const ReplayedTarget replayedTargets[] = {
     { "host_state", "state-" },
     { "user_preset", "preset-" },
     { "settings_file", "settings-" },
+    { "favourites_file", "favorites-" },
     { "captured_spectrum", "captured-" },
     { "reference_audio", "reference-" },
 };
@@ -41,12 +42,15 @@ struct CorpusReplay : ::testing::TestWithParam<ReplayedTarget>
     static void TearDownTestSuite() { FuzzSession::end(); }
 };
 
+// The target's corpus and its reproducers; a reproducer already copied into the corpus is replayed once.
 juce::Array<juce::File> inputsOf (const ReplayedTarget& target)
 {
-    auto inputs = juce::File (QUORVANE_FUZZ_CORPUS_DIR).getChildFile (target.name)
-                      .findChildFiles (juce::File::findFiles, false, "*");
-    inputs.addArray (juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR)
-                         .findChildFiles (juce::File::findFiles, false, juce::String (target.reproducerPrefix) + "*"));
+    const auto corpus = juce::File (QUORVANE_FUZZ_CORPUS_DIR).getChildFile (target.name);
+    auto inputs = corpus.findChildFiles (juce::File::findFiles, false, "*");
+    for (const auto& reproducer : juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR)
+                                      .findChildFiles (juce::File::findFiles, false, juce::String (target.reproducerPrefix) + "*"))
+        if (! corpus.getChildFile (reproducer.getFileName()).existsAsFile())
+            inputs.add (reproducer);
     inputs.sort();
     return inputs;
 }

@@ -2,6 +2,7 @@
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
 #include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 #include "processor/StateProperties.h"
 #include "processor/UntrustedText.h"
 
@@ -15,7 +16,7 @@ constexpr int currentSchema = 2;
 
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int absent)
 {
-    return tree.hasProperty (name) ? tree.getProperty (name).toString().getIntValue() : absent;
+    return tree.hasProperty (name) ? readWholeNumber (tree.getProperty (name).toString()) : absent;
 }
 
 // A slot element holds a stored state only when its type is exactly the state type.
@@ -27,6 +28,7 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
     auto slot = element.createCopy();
     removeAbSlots (slot);
     replaceNonFiniteParameterValues (slot);
+    bringChoicesIntoRange (slot);
     return slot;
 }
 } // namespace
@@ -84,6 +86,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     const int schema = readInt (tree, "schema", 1);
 
     replaceNonFiniteParameterValues (tree);
+    bringChoicesIntoRange (tree);
     valueTreeState.replaceState (tree);
     settleParametersOnTheirSteps();
 

@@ -1,6 +1,8 @@
 // The per-user settings file: the oversampling choice and the display settings every new instance starts
 // with. One element with one attribute per setting; nothing inside it.
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
+#include "processor/StateProperties.h"
 #include "processor/UntrustedText.h"
 
 #include <cmath>
@@ -49,7 +51,7 @@ void QuorvaneProcessor::loadSettings()
 
     // The element's name is not checked: any root holding the attributes will do.
     if (xml->hasAttribute (qualityId))
-        setParameterPlain (qualityId, (float) xml->getIntAttribute (qualityId));
+        setParameterPlain (qualityId, (float) readWholeNumber (xml->getStringAttribute (qualityId)));
 
     auto& state = valueTreeState.state;
     for (const auto& key : settingsKeys())
@@ -61,6 +63,7 @@ void QuorvaneProcessor::loadSettings()
         if (! value.isVoid())
             state.setProperty (key, value, nullptr);
     }
+    bringChoicesIntoRange (state);
 }
 
 bool QuorvaneProcessor::saveSettings()

@@ -18,6 +18,12 @@ float readFiniteFloat (const juce::String& text)
     return std::isfinite (value) ? value : 0.0f;
 }
 
+int readWholeNumber (const juce::String& text)
+{
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) ? (int) juce::jlimit (-1.0e9, 1.0e9, value) : 0;
+}
+
 juce::ValueTree stateTreeFromXml (const juce::XmlElement* xml, const juce::Identifier& stateType)
 {
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))

@@ -11,6 +11,10 @@ juce::Identifier stepsPropertyName (int band);
 // number, and a number that is not finite as a float ("nan", "inf", 1e39), read as 0.
 float readFiniteFloat (const juce::String& text);
 
+// The integer part of the number at the start of text, limited to -1e9 .. 1e9; 0 when the text does not
+// start with a finite number. (JUCE's getIntValue wraps long digit runs around and can overflow.)
+int readWholeNumber (const juce::String& text);
+
 // The tree of a saved host state or user preset. Its root is compared with stateType without regard to
 // letter case but the tree is always stored under stateType itself, since A/B slots are compared exactly
 // and a tree kept under another spelling would come back as an empty slot. Invalid when there is no XML,

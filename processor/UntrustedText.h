@@ -18,7 +18,14 @@ std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t siz
 // The whole file as text, as above; nothing when it cannot be read or is not valid text.
 std::optional<juce::String> textFromUntrustedFile (const juce::File& file);
 
-// The XML element in the bytes or the file; nullptr when there is none or the text is invalid.
+// Whether the text holds only XML of the kind our own writers write: no DOCTYPE or entity declaration, no
+// processing instruction besides a leading XML declaration, no entity reference but the predefined and the
+// numeric ones, and no deep nesting. JUCE's parser hangs, overflows its stack or grows without limit on
+// some of what this refuses (UntrustedText.cpp lists it).
+bool isXmlOurWritersCouldHaveWritten (const juce::String& text);
+
+// The XML element in the bytes or the file; nullptr when there is none, the text is invalid or it holds
+// XML our writers never write (see above).
 std::unique_ptr<juce::XmlElement> xmlFromUntrustedBytes (const void* data, size_t size);
 std::unique_ptr<juce::XmlElement> xmlFromUntrustedFile (const juce::File& file);
 

@@ -2,6 +2,7 @@
 // display settings kept.
 #include "processor/MessageThreadCall.h"
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 #include "processor/StateProperties.h"
 #include "processor/UntrustedText.h"
 
@@ -61,6 +62,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
     for (const auto& name : keptProperties())
         if (valueTreeState.state.hasProperty (name))
             tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
+    bringChoicesIntoRange (tree); // what the live tree lacks comes from the file
 
     valueTreeState.replaceState (tree); // also clears the undo history
     settleParametersOnTheirSteps();

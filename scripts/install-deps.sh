@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the plug-in, its tests and its benchmarks need.
+# Installs every Debian package the plug-in, its tests and its benchmarks need; with the argument "fuzz",
+# also clang and its sanitizer and libFuzzer runtimes for the fuzz targets (scripts/fuzz.sh).
 # Safe to run again: apt only installs what is missing.
 set -euo pipefail
 
@@ -15,6 +16,10 @@ packages=(
   xvfb xauth
   fonts-dejavu-core
 )
+if [ "${1:-}" = fuzz ]; then
+  # clang 14 and compiler-rt (AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer)
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

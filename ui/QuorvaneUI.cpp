@@ -1,6 +1,7 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 #include "ui/StatusBox.h"
 
 #include <BinaryData.h>
@@ -231,7 +232,7 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
 
     // 12., 13.
     setWantsKeyboardFocus (true);
-    selectTab ((int) state.getProperty (uiTabProperty, 0));
+    selectTab (readChoice (state, StateChoice::editorTab));
 }
 
 QuorvaneUI::~QuorvaneUI()

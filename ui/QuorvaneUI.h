@@ -218,9 +218,6 @@ public:
     // The band list's labels ("3  1.25 kHz"), rebuilt only when a band's frequency changes.
     CachedText bandListLabels[numBands];
 
-    // Cached for the refresh loop: no identifier lookups per frame.
-    const juce::Identifier fpsProperty { "fps" };
-
     juce::VBlankAttachment vblank;
 
     // Every knob of the root, for ending interrupted drags.

@@ -1,6 +1,7 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 
 namespace ui
 {
@@ -12,7 +13,7 @@ void QuorvaneUI::onVBlank (double t)
     lastVBlankTime = t;
     frameAccumulator += dt;
 
-    const int fps = (int) processor.getValueTreeState().state.getProperty (fpsProperty, 0);
+    const int fps = readChoice (processor.getValueTreeState().state, StateChoice::refreshRate);
     const double interval = fps == 1 ? 1.0 / 120.0 : fps == 2 ? 1.0 / 30.0 : 1.0 / 60.0;
 
     if (frameAccumulator + 0.002 >= interval)

@@ -37,7 +37,7 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const Param
 
         g.setColour (juce::Colour (palette::cream));
         g.setFont (labelFont);
-        const auto& label = labels[band].get (params.band (band, bpFreq), [band] (float hz)
+        const auto& label = labels[band].get (params.band (band, bpFreq), [band = band] (float hz)
                                               { return bandNumberText (band) + "  " + formatFrequency (hz); });
         g.drawText (label, juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
                     juce::Justification::centredLeft, true);

@@ -1,6 +1,7 @@
 #include "ui/QuorvaneUI.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 
 namespace ui
 {
@@ -44,7 +45,7 @@ void QuorvaneUI::setupAnalyserToolbar()
     rangeBox.addItemList ({ juce::String::fromUTF8 ("\xc2\xb1") + "6 dB", juce::String::fromUTF8 ("\xc2\xb1") + "12 dB",
                             juce::String::fromUTF8 ("\xc2\xb1") + "18 dB", juce::String::fromUTF8 ("\xc2\xb1") + "30 dB" },
                           1);
-    rangeBox.setSelectedItemIndex ((int) state.getProperty ("anaRange", 1), juce::dontSendNotification);
+    rangeBox.setSelectedItemIndex (readChoice (state, StateChoice::analyserRange), juce::dontSendNotification);
     rangeBox.onChange = [this]
     { processor.getValueTreeState().state.setProperty ("anaRange", rangeBox.getSelectedItemIndex(), nullptr); };
 }
@@ -124,12 +125,12 @@ void QuorvaneUI::setupOverlays()
     oversamplingBox.attach (processor.getValueTreeState(), "quality");
 
     speedBox.addItemList ({ "Slow", "Medium", "Fast" }, 1);
-    speedBox.setSelectedItemIndex ((int) state.getProperty (anaSpeedId, 1), juce::dontSendNotification);
+    speedBox.setSelectedItemIndex (readChoice (state, StateChoice::analyserSpeed), juce::dontSendNotification);
     speedBox.onChange = [this]
     { processor.getValueTreeState().state.setProperty (anaSpeedId, speedBox.getSelectedItemIndex(), nullptr); };
 
     tiltBox.addItemList ({ "0 dB/oct", "3 dB/oct", "4.5 dB/oct", "6 dB/oct" }, 1);
-    tiltBox.setSelectedItemIndex (tiltIndexFor ((double) state.getProperty (anaTiltId, 4.5)), juce::dontSendNotification);
+    tiltBox.setSelectedItemIndex (tiltIndexFor (readAnalyserTilt (state)), juce::dontSendNotification);
     tiltBox.onChange = [this]
     {
         const int index = juce::jlimit (0, 3, tiltBox.getSelectedItemIndex());
@@ -137,7 +138,7 @@ void QuorvaneUI::setupOverlays()
     };
 
     refreshBox.addItemList ({ "60 fps (smooth)", "120 fps (high-refresh displays)", "30 fps (lightest)" }, 1);
-    refreshBox.setSelectedItemIndex ((int) state.getProperty (fpsId, 0), juce::dontSendNotification);
+    refreshBox.setSelectedItemIndex (readChoice (state, StateChoice::refreshRate), juce::dontSendNotification);
     refreshBox.onChange = [this]
     { processor.getValueTreeState().state.setProperty (fpsId, refreshBox.getSelectedItemIndex(), nullptr); };
 

@@ -2,6 +2,7 @@
 
 #include "processor/AnalyserFifo.h"
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 
 namespace ui
 {
@@ -25,8 +26,9 @@ void SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve&
     const float* bins = analysis.bins.data();
     const int lastBin = analysis.size / 2;
 
-    const float tilt = (float) doubleProperty (anaTilt, 4.5);
-    const int speed = intProperty (anaSpeed, 1);
+    const auto& state = processor.getValueTreeState().state;
+    const float tilt = (float) readAnalyserTilt (state);
+    const int speed = readChoice (state, StateChoice::analyserSpeed);
     const float fallRate = speed == 0 ? 16.0f : speed == 1 ? 34.0f : 80.0f;
     const float seconds = (float) juce::jlimit (0.0, 1.0, std::isfinite (dt) ? dt : 0.0);
     const float fallStep = fallRate * seconds;

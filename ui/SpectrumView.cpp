@@ -1,6 +1,7 @@
 #include "ui/SpectrumView.h"
 
 #include "processor/QuorvaneProcessor.h"
+#include "processor/StateChoices.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 
@@ -90,7 +91,7 @@ float SpectrumView::xToFreq (float px) const noexcept
 float SpectrumView::dbRange() const
 {
     static constexpr float ranges[4] = { 6.0f, 12.0f, 18.0f, 30.0f };
-    return ranges[juce::jlimit (0, 3, intProperty (anaRange, 1))];
+    return ranges[readChoice (processor.getValueTreeState().state, StateChoice::analyserRange)];
 }
 
 float SpectrumView::dbToY (float db) const
@@ -123,17 +124,6 @@ float SpectrumView::pointX (int i) const noexcept
 bool SpectrumView::boolProperty (const juce::Identifier& id, bool fallback) const
 {
     return (bool) processor.getValueTreeState().state.getProperty (id, fallback);
-}
-
-double SpectrumView::doubleProperty (const juce::Identifier& id, double fallback) const
-{
-    const double v = processor.getValueTreeState().state.getProperty (id, fallback);
-    return std::isfinite (v) ? v : fallback;
-}
-
-int SpectrumView::intProperty (const juce::Identifier& id, int fallback) const
-{
-    return (int) juce::jlimit (-1.0e6, 1.0e6, doubleProperty (id, fallback));
 }
 
 //==============================================================================

@@ -233,13 +233,11 @@ private:
     bool resonanceValues (std::vector<float>& out) const;
     void repaintCurves();
 
-    // State-tree properties, read with their defaults at every use.
+    // State-tree properties, read with their defaults at every use (the choices and the tilt through
+    // processor/StateChoices).
     bool boolProperty (const juce::Identifier&, bool fallback) const;
-    int intProperty (const juce::Identifier&, int fallback) const;
-    double doubleProperty (const juce::Identifier&, double fallback) const;
 
-    const juce::Identifier anaPre { "anaPre" }, anaPost { "anaPost" }, anaSc { "anaSc" }, anaLayer { "anaLayer" },
-        anaRange { "anaRange" }, anaSpeed { "anaSpeed" }, anaTilt { "anaTilt" };
+    const juce::Identifier anaPre { "anaPre" }, anaPost { "anaPost" }, anaSc { "anaSc" }, anaLayer { "anaLayer" };
 
     // Paint-time work storage kept between frames, so a frame allocates nothing once the sizes settle.
     std::vector<float> liveSum, staticSum, otherSum, resonanceCurve;

@@ -85,7 +85,7 @@ TEST_F (SettingsOverlayTest, ControlsWriteTheirPropertiesAndANewEditorReadsThem)
     EXPECT_FALSE (root().view.frozen);
 }
 
-TEST_F (SettingsOverlayTest, StoredTiltSelectsByThresholdsAndUnknownIndicesSelectNothing)
+TEST_F (SettingsOverlayTest, StoredTiltSelectsByThresholdsAndUnknownIndicesSelectWhatTheyStandFor)
 {
     const std::pair<double, const char*> tilts[] = { { 0.0, "0 dB/oct" }, { 0.99, "0 dB/oct" }, { 3.9, "3 dB/oct" },
                                                      { 4.5, "4.5 dB/oct" }, { 5.5, "6 dB/oct" }, { -2.0, "0 dB/oct" } };
@@ -96,9 +96,10 @@ TEST_F (SettingsOverlayTest, StoredTiltSelectsByThresholdsAndUnknownIndicesSelec
         EXPECT_EQ (root().tiltBox.getText(), text) << tilt;
     }
 
+    // A speed index beyond the list is the fast speed the display runs at, not an empty box.
     state().setProperty ("anaSpeed", 7, nullptr);
     reopenEditor();
-    EXPECT_EQ (root().speedBox.getSelectedItemIndex(), -1);
+    EXPECT_EQ (root().speedBox.getText(), "Fast");
     root().speedBox.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ ((int) state()["anaSpeed"], 0);
 }

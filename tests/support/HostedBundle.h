@@ -42,15 +42,22 @@ inline std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hos
     return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
 }
 
-// A host state whose component state is the given plug-in XML.
-inline juce::MemoryBlock hostStateFor (const juce::XmlElement& xml)
+// A host state whose component state is the given block, as the plug-in's getStateInformation wrote it
+// or as a damaged project hands it back.
+inline juce::MemoryBlock hostStateForBlock (const juce::MemoryBlock& data)
 {
-    juce::MemoryBlock data;
-    juce::AudioProcessor::copyXmlToBinary (xml, data);
     juce::XmlElement head ("VST3PluginState");
     head.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (head, hostState);
     return hostState;
+}
+
+// A host state whose component state is the given plug-in XML.
+inline juce::MemoryBlock hostStateFor (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (xml, data);
+    return hostStateForBlock (data);
 }
 } // namespace testing_support

@@ -88,12 +88,16 @@ TEST (DisplayAnalyser, TiltPivotsAtOneKilohertz)
     // A stored tilt that is not a number reads as the default.
     EXPECT_NEAR (peakLevel (std::numeric_limits<double>::quiet_NaN(), 2000.0) - flat2k, 4.5f, 0.1f);
     EXPECT_NEAR (peakLevel (std::numeric_limits<double>::infinity(), 2000.0) - flat2k, 4.5f, 0.1f);
+
+    // One far outside the tilt box's entries is drawn as its nearest end.
+    EXPECT_NEAR (peakLevel (1.0e30, 2000.0) - flat2k, 6.0f, 0.1f);
+    EXPECT_NEAR (peakLevel (-1.0e30, 250.0) - peakLevel (0.0, 250.0), 0.0f, 0.1f);
 }
 
 TEST (DisplayAnalyser, SpeedSetsTheFallRate)
 {
     const std::pair<juce::var, float> speeds[] = { { 0, 16.0f }, { 1, 34.0f }, { 2, 80.0f }, { 5, 80.0f },
-                                                   { juce::var(), 34.0f } };
+                                                   { -1, 80.0f }, { 1.0e10, 80.0f }, { juce::var(), 34.0f } };
     for (const auto& [speed, rate] : speeds)
     {
         DisplayHarness h;

@@ -4,6 +4,7 @@
 #include "processor/FfmpegAudioFormat.h"
 #include "processor/ReferenceFileAnalysis.h"
 #include "processor/SpectrumBands.h"
+#include "processor/StateChoices.h"
 #include "processor/StateProperties.h"
 #include "processor/UntrustedText.h"
 #include "support/StateTestHelpers.h"
@@ -175,6 +176,136 @@ TEST (UntrustedText, HostBlocksAreReadLikeJuceReadsThem)
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     EXPECT_EQ (xmlFromHostStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
     EXPECT_EQ (xmlFromHostStateBlock (block.getData(), 8), nullptr);
+}
+
+TEST (UntrustedText, RefusesXmlOurWritersNeverWrite)
+{
+    const auto nested = [] (int depth)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+
+    // Each of these either hangs, crashes or grows without limit in JUCE's parser, or is of the same kind.
+    const std::string refused[] = {
+        "<a><?x?>b</a>",                                          // processing instruction, then text: endless loop
+        "<?xml version=\"1.0\"?><?x?><a/>",                      // a second processing instruction
+        "<a <?x?> b=\"1\"/>",                                    // one between the attributes
+        "<?xml-stylesheet href=\"a\"?><a/>",                     // not the XML declaration
+        "<!DOCTYPE a [<!ENTITY x \"a&x;\">]><a b=\"&x;\"/>",   // self-referring entity: stack overflow
+        "<!DOCTYPE a><a/>",
+        "<!doctype a><a/>",
+        "<a><!ENTITY x \"y\"></a>",
+        "<a b=\"&x;\"/>",                                        // unknown entities
+        "<a>&<b/>;</a>",                                          // ... which the parser reads back as elements
+        "<a b=\"&#x",                                             // a reference the text ends in: over-read
+        "<a b=\"&#x110000;\"/>",                                  // beyond Unicode
+        "<a b=\"&#0;\"/>",
+        "<a b=\"&#12a;\"/>",
+        "<a b=\"x & y\"/>",
+        "<a>&amp</a>",
+        nested (33),                                              // nesting that grows the parser's stack
+    };
+    for (const auto& text : refused)
+    {
+        EXPECT_FALSE (isXmlOurWritersCouldHaveWritten (juce::String::fromUTF8 (text.data(), (int) text.size()))) << text;
+        EXPECT_EQ (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+    }
+
+    const std::string accepted[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a b=\"&lt;&gt;&amp;&quot;&apos;&#10;&#x1F600;\"/>",
+        "  <a><!-- a note --><![CDATA[<?x?>]]>text &AMP; more</a>",
+        "<a b='<?x?> <!DOCTYPE'/>",                                 // inside a value it is only text
+        nested (32),
+    };
+    for (const auto& text : accepted)
+        EXPECT_NE (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+}
+
+TEST (UntrustedText, EverythingOurWritersWriteIsRead)
+{
+    // Text with every character the writer escapes, some it writes as character references and one
+    // beyond the 16-bit range.
+    const auto awkward = juce::String::fromUTF8 ("a&b<c>d\"e'f\tg\nh\r\xc3\xa9 \xf0\x9f\x98\x80 ]]> <?x?> &x;");
+    juce::XmlElement root ("QUORVANE");
+    root.setAttribute ("matchRefName", awkward);
+    auto* parent = &root;
+    for (int depth = 1; depth < 32; ++depth)
+        parent = parent->createNewChildElement ("PARAM");
+    parent->setAttribute ("value", awkward);
+
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
+                                juce::XmlElement::TextFormat().withoutHeader() })
+    {
+        const auto text = root.toString (format).toStdString();
+        const auto read = xmlFromUntrustedBytes (text.data(), text.size());
+        ASSERT_NE (read, nullptr) << text;
+        EXPECT_TRUE (read->isEquivalentTo (&root, false)) << text;
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    const auto read = xmlFromHostStateBlock (block.getData(), (int) block.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&root, false));
+}
+
+TEST (UntrustedState, ChoicesReadAsTheEntryTheyStandFor)
+{
+    struct Case
+    {
+        StateChoice choice;
+        const char* property;
+        juce::var value;
+        int expected;
+    };
+    const Case cases[] = {
+        { StateChoice::analyserRange, "anaRange", 1.0e10, 3 },  { StateChoice::analyserRange, "anaRange", -2, 0 },
+        { StateChoice::analyserRange, "anaRange", "2.7", 2 },   { StateChoice::analyserRange, "anaRange", "nan", 1 },
+        { StateChoice::analyserRange, "anaRange", true, 1 },    { StateChoice::analyserRange, "anaRange", {}, 1 },
+        { StateChoice::analyserSpeed, "anaSpeed", 7, 2 },       { StateChoice::analyserSpeed, "anaSpeed", -1, 2 },
+        { StateChoice::analyserSpeed, "anaSpeed", "0", 0 },     { StateChoice::refreshRate, "fps", 1.0e10, 0 },
+        { StateChoice::refreshRate, "fps", -1, 0 },             { StateChoice::refreshRate, "fps", 2.5, 2 },
+        { StateChoice::editorTab, "uiTab", 12, 8 },             { StateChoice::editorTab, "uiTab", "-1e300", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree state ("QUORVANE");
+        if (! c.value.isVoid())
+            state.setProperty (c.property, c.value, nullptr);
+        EXPECT_EQ (readChoice (state, c.choice), c.expected) << c.property << " " << c.value.toString();
+
+        // Brought into range, it reads the same and holds exactly that entry; a value that already reads
+        // as itself stays as it was ("0" as text, true as a boolean).
+        const auto before = state.createCopy();
+        bringChoicesIntoRange (state);
+        EXPECT_EQ (readChoice (state, c.choice), c.expected) << c.property << " " << c.value.toString();
+        if (c.value.isVoid())
+        {
+            EXPECT_FALSE (state.hasProperty (c.property));
+        }
+        else
+        {
+            EXPECT_EQ ((double) state[c.property], (double) c.expected) << c.property << " " << c.value.toString();
+        }
+        if (c.value.isString() ? c.value.toString() == "0" : c.value.isBool())
+        {
+            EXPECT_TRUE (state.isEquivalentTo (before)) << c.property;
+        }
+    }
+
+    const std::pair<juce::var, double> tilts[] = { { 5.5, 5.5 }, { 1.0e10, 6.0 }, { -3, 0.0 }, { "inf", 4.5 }, { {}, 4.5 } };
+    for (const auto& [value, expected] : tilts)
+    {
+        juce::ValueTree state ("QUORVANE");
+        if (! value.isVoid())
+            state.setProperty ("anaTilt", value, nullptr);
+        EXPECT_EQ (readAnalyserTilt (state), expected) << value.toString();
+    }
 }
 
 //==============================================================================
