@@ -9,6 +9,7 @@
 #include "ui/Meter.h"
 #include "ui/MotionLanes.h"
 #include "ui/Palette.h"
+#include "ui/PanelContent.h"
 #include "ui/Pill.h"
 #include "ui/Segmented.h"
 #include "ui/SpectrumView.h"
@@ -208,6 +209,13 @@ public:
 
     // The band list's labels ("3  1.25 kHz"), rebuilt only when a band's frequency changes.
     CachedText bandListLabels[numBands];
+
+    // What the bottom panels show now, for the current tab.
+    panel::Readouts panelReadouts();
+    // What the slow refresh last had the panels drawn with; a paint that draws something else marks its
+    // panel stale, so that the next refresh repaints it whole.
+    panel::Readouts shownPanels;
+    bool leftPanelStale = true, rightPanelStale = true;
 
     // Cached for the refresh loop: no identifier lookups per frame.
     const juce::Identifier fpsProperty { "fps" };
