@@ -57,6 +57,9 @@ public:
     // of Harmonics and Saturation, the warning of a silent Delay or Reverb band.
     juce::Array<Readout> readouts() const;
 
+    // How often the card's body was drawn anew (not copied).
+    int bodyPictureRenders() const noexcept { return bodyPicture.renderCount(); }
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

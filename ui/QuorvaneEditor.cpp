@@ -11,6 +11,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& owner)
     : juce::AudioProcessorEditor (owner), root (owner)
 {
     addAndMakeVisible (root);
+    setOpaque (true); // paint fills everything: the host's window need not paint beneath it every frame
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     getConstrainer()->setFixedAspectRatio (1180.0 / 720.0);
