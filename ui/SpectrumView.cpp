@@ -295,7 +295,7 @@ void SpectrumView::tick (double dt)
             frozenCurve.targets = outputCurve.targets;
             frozenCurve.valid = outputCurve.valid;
             frozenCurve.pathsStale = true;
-            moved = true;
+            moved = moved || frozenCurve.valid;
         }
     }
     else

@@ -226,3 +226,33 @@ TEST (EditorWindowLimit, TheWindowFitsTheDisplaysUserArea)
     EXPECT_LE (limits->getMaximumWidth(), juce::jmax (826, display->userArea.getWidth()));
     editor.removeFromDesktop();
 }
+
+TEST_F (EditorCost, SpectrumFadeDrawsWhatTheGradientDrew)
+{
+    juce::Path path;
+    path.addTriangle (20.0f, 300.0f, 400.0f, 30.0f, 780.0f, 300.0f);
+    const auto colour = juce::Colour (0xff3c4b60).withAlpha (0.55f);
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        const int width = juce::roundToInt (800.0f * scale), height = juce::roundToInt (320.0f * scale);
+        juce::Image fade (juce::Image::ARGB, width, height, true), gradient (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (fade);
+            g.fillAll (juce::Colour (0xff0d1118));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.fillFading (g, path, colour, 60.0f, 300.0f);
+        }
+        {
+            juce::Graphics g (gradient);
+            g.fillAll (juce::Colour (0xff0d1118));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setGradientFill (juce::ColourGradient (colour, 0.0f, 60.0f, colour.withAlpha (0.0f), 0.0f, 300.0f, false));
+            g.fillPath (path);
+        }
+        float worst = 0.0f;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                worst = juce::jmax (worst, colourDistance (fade.getPixelAt (x, y), gradient.getPixelAt (x, y)));
+        EXPECT_LE (worst, 3.0f / 255.0f) << "at " << scale << "x";
+    }
+}
