@@ -1,5 +1,7 @@
 // Time to paint the whole editor with the software renderer, as a host window repaints it: the factory
-// program with the most bands loaded and the analysers fed with audio. Reported per full frame.
+// program with the most bands loaded and the analysers fed with audio. Reported per full frame; the
+// band-card cases report a display frame instead: a tick, then the editor painted through the plot (what
+// moving analysers repaint) with the card of the tab's first band open.
 #include "processor/QuorvaneProcessor.h"
 #include "tests/support/ManyBandProgram.h"
 #include "ui/QuorvaneEditor.h"
@@ -9,7 +11,7 @@
 
 namespace
 {
-void paintEditor (benchmark::State& state, float scale, int tab = -1)
+void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandCard = false)
 {
     // Nothing of the user's own settings or favourites is read.
     const auto home = juce::File::createTempFile ("quorvane-bench-home");
@@ -53,13 +55,25 @@ void paintEditor (benchmark::State& state, float scale, int tab = -1)
                 }
             }
         }
+        auto& view = editor->root.view;
+        if (bandCard)
+        {
+            for (int b = 0; b < 24 && view.selectedBand < 0; ++b)
+                if (view.isBandShown (b))
+                    view.selectBand (b);
+            if (! view.nodePanel.isVisible())
+                state.SkipWithError ("no band on this tab");
+        }
         editor->root.tick (0.06); // one slow refresh: meters, preset name, panels
 
+        const auto plot = editor->getLocalArea (&view, view.plotArea.getSmallestIntegerContainer());
         juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         for (auto _ : state)
         {
             editor->root.tick (1.0 / 60.0);
             juce::Graphics g (frame);
+            if (bandCard)
+                g.reduceClipRegion (plot);
             editor->paintEntireComponent (g, true);
             benchmark::DoNotOptimize (frame.getPixelData());
         }
@@ -71,3 +85,5 @@ void paintEditor (benchmark::State& state, float scale, int tab = -1)
 BENCHMARK_CAPTURE (paintEditor, design_size, 1.0f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (paintEditor, motion_tab_with_card, 1.0f, 8)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (paintEditor, scale_1_5, 1.5f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, band_card_frame, 1.0f, 0, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, band_card_frame_1_5, 1.5f, 0, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);

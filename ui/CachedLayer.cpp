@@ -1,17 +1,12 @@
 #include "ui/CachedLayer.h"
 
-#include <cstring>
-
 namespace ui
 {
 bool CachedLayer::holdsStill (juce::Rectangle<int> bounds, float scale)
 {
-    // Compared bit for bit, so that keys holding NaN compare as well as any other.
-    const bool same = next.size() == key.size() && std::memcmp (next.data(), key.data(), key.size() * sizeof (float)) == 0
-                      && bounds == imageBounds && scale == imageScale && ! bounds.isEmpty();
+    const bool same = ! key.changed() && bounds == imageBounds && scale == imageScale && ! bounds.isEmpty();
     if (! same)
     {
-        std::swap (key, next);
         imageBounds = bounds;
         imageScale = scale;
         cached = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FrameKey.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -15,11 +17,7 @@ class CachedLayer
 {
 public:
     // The key of this frame, empty, to be filled before paint().
-    std::vector<float>& beginKey()
-    {
-        next.clear();
-        return next;
-    }
+    std::vector<float>& beginKey() { return key.beginKey(); }
 
     // Paints the layer over `bounds` (the component's own coordinates) at the physical `scale` of `g`.
     template <typename Draw>
@@ -60,7 +58,7 @@ public:
     // Drops the image and the key: the next paint() draws straight into the frame.
     void forget()
     {
-        key.clear();
+        key.forget();
         cached = false;
     }
 
@@ -69,7 +67,7 @@ private:
     void render (juce::Rectangle<int> bounds);
     void findContent (juce::Point<int> origin);
 
-    std::vector<float> key, next;
+    FrameKey key;
     juce::Image image;
     juce::RectangleList<int> content; // the tiles of the image that are not clear, in the caller's coordinates
     juce::Rectangle<int> imageBounds;

@@ -252,25 +252,12 @@ void MotionPanel::paintBody (juce::Graphics& g) const
 
 void MotionPanel::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const float h = (float) getHeight();
     const auto green = juce::Colour (motionGreen);
     const int kind = band >= 0 ? (int) processor.rawParameterValue (bandParamId (band, "kind")) : 0;
     const auto colour = kindColour (kind);
 
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int imageWidth = juce::roundToInt (w * scale), imageHeight = juce::roundToInt (h * scale);
-    if (imageWidth <= 0 || imageHeight <= 0)
-        return;
-    if (! bodyImage.isValid() || bodyScale != scale || bodyImage.getWidth() != imageWidth
-        || bodyImage.getHeight() != imageHeight)
-    {
-        bodyImage = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true, juce::SoftwareImageType());
-        juce::Graphics body (bodyImage);
-        body.addTransform (juce::AffineTransform::scale ((float) imageWidth / w, (float) imageHeight / h));
-        paintBody (body);
-        bodyScale = scale;
-    }
-    g.drawImage (bodyImage, { 0.0f, 0.0f, w, h });
+    bodyPicture.paint (g, getLocalBounds(), 0, [this] (juce::Graphics& picture) { paintBody (picture); });
 
     g.setColour (colour);
     g.fillEllipse (18.0f, 25.0f, 7.0f, 7.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CachedPicture.h"
 #include "ui/Knob.h"
 #include "ui/ParameterBox.h"
 
@@ -57,11 +58,9 @@ private:
     // DEPTH to 100 % in one gesture when it is 0, so that a written pattern is heard.
     void raiseDepthIfStatic();
 
-    // The card's body with its drop shadow, rendered once per size and pixel scale: the blur of the shadow
-    // is far too slow to redo on every frame that the display repaints over the card.
+    // The card's body with its drop shadow, drawn once per size and pixel scale.
     void paintBody (juce::Graphics&) const;
-    juce::Image bodyImage;
-    float bodyScale = 0.0f;
+    CachedPicture bodyPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionPanel)
 };

@@ -11,6 +11,7 @@ namespace
 {
 constexpr float boxWidth = 156.0f, boxHeight = 74.0f;
 constexpr uint32_t boxBody = 0xff1a202b, bypassRed = 0xffd9674e;
+constexpr int labelShadowMargin = 18; // the shadow's reach beyond the box: its radius and offset, and a pixel
 } // namespace
 
 // The box sits centred above its node with a 20 px gap, moves below the node when there is no room above,
@@ -43,7 +44,13 @@ void SpectrumView::drawNodeLabel (juce::Graphics& g, int band)
     const float left = box.getX(), top = box.getY(), y0 = top + 6.0f;
     const auto iconGrey = juce::Colour (palette::mutedGrey).brighter (0.2f);
 
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 14, { 0, 3 }).drawForRectangle (g, box.toNearestInt());
+    // The shadow is the same for every box: drawn once around a box at the picture's margin, then copied.
+    const auto shadowed = box.toNearestInt();
+    labelShadow.paint (g, shadowed.expanded (labelShadowMargin), 0, [shadowed] (juce::Graphics& picture)
+    {
+        juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 14, { 0, 3 })
+            .drawForRectangle (picture, shadowed.withPosition (labelShadowMargin, labelShadowMargin));
+    });
     g.setColour (juce::Colour (boxBody).withAlpha (0.96f));
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (kc.withAlpha (0.45f));

@@ -302,10 +302,24 @@ void NodePanel::updateDynamicControls()
         setCaption (sustainKnob, punch ? "COMP" : "SUSTAIN");
     }
 
+    // Only what changed is repainted: a selector whose choice changed elsewhere, readouts whose text moved
+    // and the meters when their levels did.
     for (auto* selector : { &targetSelector, &characterSelector, &flavourSelector, &regionSelector, &transientModeSelector })
-        selector->repaint();
+        selector->refresh();
+
+    const auto now = readouts();
+    if (now != shownReadouts)
+        for (const auto* list : { (const juce::Array<Readout>*) &shownReadouts, &now })
+            for (const auto& readout : *list)
+                repaint (readout.area);
+
     if (! meterArea.isEmpty())
-        repaint (meterArea.expanded (2));
+    {
+        const auto& meters = processor.getEngine().meters;
+        const std::pair<float, float> levels { meters.attackLevel[band].load(), meters.liveGainDb[band].load() };
+        if (levels != shownMeters)
+            repaint (meterArea.expanded (2));
+    }
 }
 
 void NodePanel::pickRegion (int segment)
@@ -406,11 +420,11 @@ void NodePanel::resized()
 }
 
 //==============================================================================
-void NodePanel::paint (juce::Graphics& g)
+void NodePanel::paintBody (juce::Graphics& g, int bodyKind) const
 {
     const float W = (float) getWidth(), H = (float) getHeight();
-    const auto c = kindColour (kind);
-    const bool transient = kind == BandKind::transient;
+    const auto c = kindColour (bodyKind);
+    const bool transient = bodyKind == BandKind::transient;
     const float tl = transient ? 280.0f : 300.0f, tr = transient ? 494.0f : 416.0f, tm = transient ? 387.0f : 358.0f;
 
     // The card's outline, with a raised tab over the main knobs.
@@ -435,6 +449,14 @@ void NodePanel::paint (juce::Graphics& g)
     g.fillPath (outline);
     g.setColour (c.withAlpha (0.38f));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
+}
+
+void NodePanel::paint (juce::Graphics& g)
+{
+    const float H = (float) getHeight();
+    const auto c = kindColour (kind);
+    const int bodyKind = kind;
+    bodyPicture.paint (g, getLocalBounds(), bodyKind, [this, bodyKind] (juce::Graphics& body) { paintBody (body, bodyKind); });
 
     g.setColour (c);
     g.fillEllipse (18.0f, 25.0f, 7.0f, 7.0f);
@@ -453,7 +475,7 @@ void NodePanel::paint (juce::Graphics& g)
 
     if (band >= 0)
     {
-        paintReadouts (g, c);
+        paintReadouts (g);
         paintTransientMeters (g, c);
     }
 }
@@ -480,41 +502,53 @@ bool NodePanel::isSilentEffectBand() const
     return true; // this band is off
 }
 
-void NodePanel::paintReadouts (juce::Graphics& g, juce::Colour)
+// The readouts sit where no control covers them: the EQ and harmonic levels in the free column between the
+// Q knob and the right-hand controls, the silent-band warning under the main knobs.
+juce::Array<NodePanel::Readout> NodePanel::readouts() const
 {
-    const auto& meters = processor.getEngine().meters;
-    const int H = getHeight();
-    g.setFont (plainFont (juce::Font::plain, 10.5f));
-    g.setColour (juce::Colour (palette::mutedGrey));
+    juce::Array<Readout> shown;
+    if (band < 0)
+        return shown;
 
+    const auto& meters = processor.getEngine().meters;
+    const auto grey = juce::Colour (palette::mutedGrey);
     switch (kind)
     {
         case BandKind::eq:
-            g.drawText ("now " + formatDb (meters.liveGainDb[band].load()), 588, 20, 100, 20, juce::Justification::centredLeft, true);
-            g.drawText ("level " + juce::String (juce::roundToInt (meters.detectorDb[band].load())) + " dB", 588, H - 22, 120, 16,
-                        juce::Justification::centredLeft, true);
+            shown.add ({ "now " + formatDb (meters.liveGainDb[band].load()), { 496, 52, 76, 18 }, grey });
+            shown.add ({ "level " + juce::String (juce::roundToInt (meters.detectorDb[band].load())) + " dB", { 496, 72, 76, 18 }, grey });
             break;
         case BandKind::harmonics:
         case BandKind::saturation:
-        {
-            g.drawText (harmonicLevelText (meters.harmonicRms[band].load()), 588, 20, 100, 20, juce::Justification::centredLeft, true);
-            break;
-        }
-        case BandKind::width:
-            g.drawFittedText ("WIDTH = side level of this region (100 % = untouched, down = narrower / mono, up = wider).\n"
-                              "HAAS widens without changing the tone.",
-                              668, 46, getWidth() - 684, 70, juce::Justification::centredLeft, 4);
+            shown.add ({ harmonicLevelText (meters.harmonicRms[band].load()), { 496, 52, 76, 18 }, grey });
             break;
         case BandKind::delay:
         case BandKind::reverb:
             if (isSilentEffectBand())
-            {
-                g.setColour (juce::Colour (warningRed));
-                g.drawText (juce::String ("max 4") + (kind == BandKind::delay ? " delay" : " reverb") + " bands - this one is silent",
-                            588, 20, 280, 20, juce::Justification::centredLeft, true);
-            }
+                shown.add ({ juce::String ("max 4") + (kind == BandKind::delay ? " delay" : " reverb") + " bands - this one is silent",
+                             { 214, 120, 356, 16 }, juce::Colour (warningRed) });
             break;
         default: break;
+    }
+    return shown;
+}
+
+void NodePanel::paintReadouts (juce::Graphics& g)
+{
+    g.setFont (plainFont (juce::Font::plain, 10.5f));
+    shownReadouts = readouts();
+    for (const auto& readout : shownReadouts)
+    {
+        g.setColour (readout.colour);
+        g.drawText (readout.text, readout.area, juce::Justification::centredLeft, true);
+    }
+
+    if (kind == BandKind::width)
+    {
+        g.setColour (juce::Colour (palette::mutedGrey));
+        g.drawFittedText ("WIDTH = side level of this region (100 % = untouched, down = narrower / mono, up = wider).\n"
+                          "HAAS widens without changing the tone.",
+                          668, 46, getWidth() - 684, 70, juce::Justification::centredLeft, 4);
     }
 }
 
@@ -525,6 +559,7 @@ void NodePanel::paintTransientMeters (juce::Graphics& g, juce::Colour c)
 
     const auto& meters = processor.getEngine().meters;
     const float a = meters.attackLevel[band].load(), gain = meters.liveGainDb[band].load();
+    shownMeters = { a, gain };
     const auto area = meterArea.toFloat();
     const float x = area.getX(), w = area.getWidth();
     float y = area.getY(), remaining = area.getHeight();

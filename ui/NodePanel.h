@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CachedPicture.h"
 #include "ui/Knob.h"
 #include "ui/ParameterBox.h"
 #include "ui/Pill.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QuorvaneProcessor;
 
@@ -41,6 +43,27 @@ public:
 
     // The generated level of a Harmonics or Saturation band: "-20.0 dB", or "-" when silent.
     static juce::String harmonicLevelText (float rms);
+
+    // A live readout of the card: its text, where it is drawn and in which colour.
+    struct Readout
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+
+        bool operator== (const Readout& other) const
+        {
+            return text == other.text && area == other.area && colour == other.colour;
+        }
+        bool operator!= (const Readout& other) const { return ! operator== (other); }
+    };
+
+    // The band's readouts as they read now (none without a band): EQ "now" and "level", the generated level
+    // of Harmonics and Saturation, the warning of a silent Delay or Reverb band.
+    juce::Array<Readout> readouts() const;
+
+    // How often the card's body was drawn anew (not copied).
+    int bodyPictureRenders() const noexcept { return bodyPicture.renderCount(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -77,8 +100,17 @@ private:
 
     void pickRegion (int segment);
     void pickTransientMode (int mode);
-    void paintReadouts (juce::Graphics&, juce::Colour accent);
+    // The outline with its drop shadow, fill and stroke in the colour of a kind, drawn once per kind, size
+    // and pixel scale.
+    void paintBody (juce::Graphics&, int bodyKind) const;
+    CachedPicture bodyPicture;
+
+    void paintReadouts (juce::Graphics&);
     void paintTransientMeters (juce::Graphics&, juce::Colour accent);
+
+    // What the last paint showed, so that the refresh repaints only what changed.
+    juce::Array<Readout> shownReadouts;
+    std::pair<float, float> shownMeters; // attack level and applied gain
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodePanel)
 };

@@ -84,7 +84,7 @@ juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, const ParameterCa
         else
             level = juce::jlimit (0.0f, 1.0f, (params.band (band, bpGain) + 30.0f) / 39.0f)
                     * meters.motionFactor[band].load();
-        entries.add ({ band, level });
+        entries.add ({ band, level, params.band (band, bpFreq) });
     }
     return entries;
 }

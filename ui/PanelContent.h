@@ -21,6 +21,8 @@ struct Line
 {
     juce::String text;
     bool cream = false;
+
+    bool operator== (const Line& other) const { return text == other.text && cream == other.cream; }
 };
 
 // EQ tab: the reference line (while a file is analysed, with or without an earlier reference loaded) and
@@ -43,6 +45,9 @@ struct BandEntry
 {
     int band = 0;
     float level = 0.0f;
+    float freq = 0.0f; // the band's "freq", which its label shows
+
+    bool operator== (const BandEntry& other) const { return band == other.band && level == other.level && freq == other.freq; }
 };
 
 constexpr int maxListedBands = 8;
@@ -52,4 +57,22 @@ juce::Array<BandEntry> bandList (QuorvaneProcessor&, const ParameterCache&, int 
 
 // The hint shown when the tab's list is empty (tabs 2 to 6), else "".
 juce::String emptyListHint (int tab);
+
+// Everything of the panels that follows the engine or the parameters, for one tab: the left panel's two
+// lines (EQ: the reference and learnt lines; HARMONICS: the layer level and the pitch line; RESONANCE: the
+// line beside LISTEN) and band list, and the right panel's auto-gain readout. The root repaints a panel
+// only when its part changed.
+struct Readouts
+{
+    int tab = -1;
+    Line first, second;
+    juce::Array<BandEntry> bands;
+    juce::String autoGain;
+
+    bool sameLeft (const Readouts& other) const
+    {
+        return tab == other.tab && first == other.first && second == other.second && bands == other.bands;
+    }
+    bool sameRight (const Readouts& other) const { return autoGain == other.autoGain; }
+};
 } // namespace ui::panel

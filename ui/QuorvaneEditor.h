@@ -14,6 +14,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+
+    // Keeps the window within `userArea` (a display's area without its panels): the largest size of the
+    // 1180 : 720 shape that fits, never below the smallest size, and the window shrinks when it is larger.
+    void limitToDisplayArea (juce::Rectangle<int> userArea);
 
     ui::QuorvaneUI root;
 

@@ -10,6 +10,7 @@
 #include "ui/MotionLanes.h"
 #include "ui/Palette.h"
 #include "ui/ParameterBox.h"
+#include "ui/PanelContent.h"
 #include "ui/Pill.h"
 #include "ui/Segmented.h"
 #include "ui/SpectrumView.h"
@@ -217,6 +218,13 @@ public:
 
     // The band list's labels ("3  1.25 kHz"), rebuilt only when a band's frequency changes.
     CachedText bandListLabels[numBands];
+
+    // What the bottom panels show now, for the current tab.
+    panel::Readouts panelReadouts();
+    // What the slow refresh last had the panels drawn with; a paint that draws something else marks its
+    // panel stale, so that the next refresh repaints it whole.
+    panel::Readouts shownPanels;
+    bool leftPanelStale = true, rightPanelStale = true;
 
     juce::VBlankAttachment vblank;
 

@@ -79,8 +79,14 @@ void QuorvaneUI::tick (double dt)
         else if (currentTab == 8)
             motionLanes.repaint();
 
-        repaint (leftPanel);
-        repaint (rightPanel);
+        // The panels repaint only when what they show has changed.
+        const auto shown = panelReadouts();
+        if (leftPanelStale || ! shown.sameLeft (shownPanels))
+            repaint (leftPanel);
+        if (rightPanelStale || ! shown.sameRight (shownPanels))
+            repaint (rightPanel);
+        shownPanels = shown;
+        leftPanelStale = rightPanelStale = false;
     }
 
     if (toastSecondsLeft > 0.0)

@@ -14,8 +14,8 @@ constexpr int harmonicsTab = 1, saturationTab = 3, resonanceTab = 7, motionTab =
 
 // The list of bands on the TRANSIENT to REVERB tabs: up to eight cards in four columns of two, each with
 // the band's number, frequency and level bar; a hint when no band of the tab's kind is on.
-void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const ParameterCache& params, CachedText* labels,
-                    int tab, juce::Rectangle<int> leftPanel, juce::Colour tabColour)
+void paintBandList (juce::Graphics& g, const juce::Array<panel::BandEntry>& entries, CachedText* labels, int tab,
+                    juce::Rectangle<int> leftPanel, juce::Colour tabColour)
 {
     const bool saturation = tab == saturationTab;
     const float x0 = (float) leftPanel.getX() + (saturation ? 324.0f : 14.0f);
@@ -23,11 +23,10 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const Param
     const float usable = (float) juce::jmax (0, leftPanel.getWidth() - (saturation ? 338 : 28));
     const float column = usable / 4.0f;
 
-    const auto entries = panel::bandList (processor, params, tab);
     const auto labelFont = plainFont (juce::Font::bold, 11.0f);
     for (int n = 0; n < entries.size(); ++n)
     {
-        const auto [band, level] = entries[n];
+        const auto [band, level, freq] = entries[n];
         const float x = x0 + (float) (n / 2) * column, y = y0 + (float) (n % 2) * 38.0f;
 
         g.setColour (juce::Colour (palette::field));
@@ -37,7 +36,7 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const Param
 
         g.setColour (juce::Colour (palette::cream));
         g.setFont (labelFont);
-        const auto& label = labels[band].get (params.band (band, bpFreq), [band = band] (float hz)
+        const auto& label = labels[band = band].get (freq, [band = band] (float hz)
                                               { return bandNumberText (band) + "  " + formatFrequency (hz); });
         g.drawText (label, juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
                     juce::Justification::centredLeft, true);
@@ -59,10 +58,39 @@ void paintBandList (juce::Graphics& g, QuorvaneProcessor& processor, const Param
 }
 } // namespace
 
+panel::Readouts QuorvaneUI::panelReadouts()
+{
+    panel::Readouts shown;
+    shown.tab = currentTab;
+    const auto& meters = processor.getEngine().meters;
+    switch (currentTab)
+    {
+        case 0:
+            shown.first = panel::referenceLine (processor.isReferenceLoading(), processor.hasMatchReference(), referenceName (processor));
+            shown.second = { panel::learntText (processor.capturedSeconds()), false };
+            break;
+        case harmonicsTab:
+            shown.first = { panel::layerLevelText (meters.layerRms.load()), false };
+            shown.second = panel::pitchLine (view.params.global (gpPfOn) > 0.5f, meters.pitchHz.load(), meters.pitchConfidence.load());
+            break;
+        case resonanceTab:
+            shown.first = { panel::resonanceText (view.params.global (gpResoOn) > 0.5f, meters.resoActivity.load()), false };
+            break;
+        case motionTab: break;
+        default: shown.bands = panel::bandList (processor, view.params, currentTab); break;
+    }
+    shown.autoGain = panel::autoGainText (processor);
+    return shown;
+}
+
 // Background, logo and title, the two bottom panels with their titles and the live content of the left
 // panel for the tab, and the auto-gain readout. The panel content is repainted on the slow refresh.
 void QuorvaneUI::paint (juce::Graphics& g)
 {
+    const auto shown = panelReadouts();
+    leftPanelStale = leftPanelStale || (g.clipRegionIntersects (leftPanel) && ! shown.sameLeft (shownPanels));
+    rightPanelStale = rightPanelStale || (g.clipRegionIntersects (rightPanel) && ! shown.sameRight (shownPanels));
+
     // The vertical background gradient from 0xff11161e to 0xff0a0d12, resolved once into bands.
     static const GradientBands background (juce::Colour (0xff11161e), juce::Colour (0xff0a0d12), designHeight);
     background.fill (g, 0, 0, designWidth);
@@ -108,21 +136,17 @@ void QuorvaneUI::paint (juce::Graphics& g)
     g.setFont (plainFont (juce::Font::plain, 11.5f));
     g.setColour (juce::Colour (palette::mutedGrey));
     const auto grey = juce::Colour (palette::mutedGrey), cream = juce::Colour (palette::cream);
-    const auto& meters = processor.getEngine().meters;
     const auto leftAligned = juce::Justification::centredLeft;
 
     switch (currentTab)
     {
         case 0:
         {
-            const auto reference = panel::referenceLine (processor.isReferenceLoading(), processor.hasMatchReference(),
-                                                         referenceName (processor));
-            g.setColour (reference.cream ? cream : grey);
-            g.drawText (reference.text, juce::Rectangle<float> (left.getX() + 180.0f, left.getY() + 9.0f, 420.0f, 22.0f),
+            g.setColour (shown.first.cream ? cream : grey);
+            g.drawText (shown.first.text, juce::Rectangle<float> (left.getX() + 180.0f, left.getY() + 9.0f, 420.0f, 22.0f),
                         leftAligned, true);
             g.setColour (grey);
-            g.drawText (panel::learntText (processor.capturedSeconds()),
-                        juce::Rectangle<float> (left.getRight() - 230.0f, left.getY() + 9.0f, 216.0f, 22.0f),
+            g.drawText (shown.second.text, juce::Rectangle<float> (left.getRight() - 230.0f, left.getY() + 9.0f, 216.0f, 22.0f),
                         juce::Justification::centredRight, true);
             g.drawFittedText ("MATCH writes EQ bands that move this track toward the reference. Pick a reference, "
                               "play this track a few seconds, press MATCH.",
@@ -132,20 +156,17 @@ void QuorvaneUI::paint (juce::Graphics& g)
         }
         case harmonicsTab:
         {
-            g.drawText (panel::layerLevelText (meters.layerRms.load()),
-                        juce::Rectangle<float> (left.getX() + 238.0f, left.getY() + 9.0f, 90.0f, 22.0f), leftAligned, true);
-            const auto pitch = panel::pitchLine (view.params.global (gpPfOn) > 0.5f, meters.pitchHz.load(),
-                                                 meters.pitchConfidence.load());
-            g.setColour (pitch.cream ? cream : grey);
+            g.drawText (shown.first.text, juce::Rectangle<float> (left.getX() + 238.0f, left.getY() + 9.0f, 90.0f, 22.0f),
+                        leftAligned, true);
+            g.setColour (shown.second.cream ? cream : grey);
             const auto pill = followPitchPill.getBounds();
-            g.drawText (pitch.text, juce::Rectangle<int> (pill.getRight() + 12, pill.getY(), 220, 24), leftAligned, true);
+            g.drawText (shown.second.text, juce::Rectangle<int> (pill.getRight() + 12, pill.getY(), 220, 24), leftAligned, true);
             break;
         }
         case resonanceTab:
         {
             const auto pill = resoListenPill.getBounds();
-            g.drawText (panel::resonanceText (view.params.global (gpResoOn) > 0.5f, meters.resoActivity.load()),
-                        juce::Rectangle<int> (pill.getRight() + 14, pill.getY(), 160, 22), leftAligned, true);
+            g.drawText (shown.first.text, juce::Rectangle<int> (pill.getRight() + 14, pill.getY(), 160, 22), leftAligned, true);
             break;
         }
         case motionTab:
@@ -153,7 +174,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
                         juce::Rectangle<float> (left.getX() + 120.0f, left.getY() + 9.0f, 560.0f, 22.0f), leftAligned, true);
             break;
         default:
-            paintBandList (g, processor, view.params, bandListLabels, currentTab, leftPanel, tabColour);
+            paintBandList (g, shown.bands, bandListLabels, currentTab, leftPanel, tabColour);
             if (currentTab == saturationTab)
             {
                 const auto pill = satSoloPill.getBounds();
@@ -163,11 +184,10 @@ void QuorvaneUI::paint (juce::Graphics& g)
             break;
     }
 
-    const auto autoGain = panel::autoGainText (processor);
-    if (autoGain.isNotEmpty())
+    if (shown.autoGain.isNotEmpty())
     {
         g.setColour (grey);
-        g.drawText (autoGain, juce::Rectangle<float> (right.getRight() - 96.0f, right.getY() + 9.0f, 86.0f, 22.0f),
+        g.drawText (shown.autoGain, juce::Rectangle<float> (right.getRight() - 96.0f, right.getY() + 9.0f, 86.0f, 22.0f),
                     juce::Justification::centredRight, true);
     }
 }

@@ -56,6 +56,12 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
+void Segmented::refresh()
+{
+    if (currentIndex() != paintedIndex)
+        repaint();
+}
+
 void Segmented::paint (juce::Graphics& g)
 {
     using namespace palette;
@@ -76,6 +82,7 @@ void Segmented::paint (juce::Graphics& g)
         g.setFont (plainFont (juce::Font::plain, 10.0f));
 
     const int current = currentIndex();
+    paintedIndex = current;
     for (int i = 0; i < n; ++i)
     {
         const float x = r.getX() + (float) i * w;

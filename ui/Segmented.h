@@ -22,6 +22,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // Repaints when the selected segment differs from the one last painted (the choice changed elsewhere).
+    void refresh();
+
     juce::StringArray labels;
     std::function<int()> getIndex;
     std::function<void (int)> onPick;
@@ -38,6 +41,7 @@ private:
     mutable const QuorvaneProcessor* cachedProcessor = nullptr;
     mutable juce::String cachedId;
     mutable const std::atomic<float>* cachedValue = nullptr;
+    int paintedIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Segmented)
 };

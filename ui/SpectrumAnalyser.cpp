@@ -8,23 +8,22 @@ namespace ui
 {
 // One analysis frame of a feed: the newest 8192 samples, their power spectrum, a 1/12-octave level at every
 // display point with the tilt pivoting at 1 kHz, then the displayed levels rise fast (about 12 ms) toward a
-// lightly smoothed target and fall at the speed setting's rate.
-void SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve& curve, double dt)
+// lightly smoothed target and fall at the speed setting's rate. The analysis is skipped when the feed holds
+// the very samples it last analysed, with the same tilt and sample rate: it would give the same targets.
+// Returns whether the curve changed (its levels or whether it may be drawn).
+bool SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve& curve, double dt)
 {
-    if (fifo.count() <= 0)
+    const int64_t written = fifo.count();
+    if (written <= 0)
     {
+        const bool wasValid = curve.valid;
         curve.valid = false;
-        return;
+        return wasValid;
     }
 
     const int n = pointCount;
     if (n <= 0)
-        return;
-
-    fifo.readNewest (frameBuffer.data(), analysis.size);
-    analysis.computePowerSpectrum (frameBuffer.data());
-    const float* bins = analysis.bins.data();
-    const int lastBin = analysis.size / 2;
+        return false;
 
     const auto& state = processor.getValueTreeState().state;
     const float tilt = (float) readAnalyserTilt (state);
@@ -38,9 +37,44 @@ void SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve&
     {
         curve.levels.assign ((size_t) n, -120.0f);
         curve.targets.assign ((size_t) n, -120.0f);
+        curve.analysedCount = -1;
     }
 
     const double sampleRate = processor.getCurrentSampleRate();
+    const bool fresh = written != curve.analysedCount || tilt != curve.analysedTilt || sampleRate != curve.analysedRate;
+    if (fresh)
+        analyseInto (fifo, curve, tilt, sampleRate);
+    curve.analysedCount = written;
+    curve.analysedTilt = tilt;
+    curve.analysedRate = sampleRate;
+
+    bool changed = ! curve.valid;
+    const float* t = curve.targets.data();
+    for (int k = 0; k < n; ++k)
+    {
+        const float s = 0.25f * t[juce::jmax (0, k - 1)] + 0.5f * t[k] + 0.25f * t[juce::jmin (n - 1, k + 1)];
+        float& level = curve.levels[(size_t) k];
+        const float before = level;
+        if (level < s)
+            level += (s - level) * rise;
+        else
+            level = juce::jmax (level - fallStep, s);
+        changed = changed || level != before;
+    }
+
+    curve.valid = true;
+    if (changed)
+        curve.pathsStale = true;
+    return changed;
+}
+
+void SpectrumView::analyseInto (const AnalyserFifo& fifo, SpectrumCurve& curve, float tilt, double sampleRate)
+{
+    const int n = pointCount;
+    fifo.readNewest (frameBuffer.data(), analysis.size);
+    analysis.computePowerSpectrum (frameBuffer.data());
+    const float* bins = analysis.bins.data();
+    const int lastBin = analysis.size / 2;
     const float binHz = (float) (sampleRate > 0.0 ? sampleRate : 48000.0) / (float) analysis.size;
 
     for (int k = 0; k < n; ++k)
@@ -71,19 +105,5 @@ void SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve&
         const float target = 10.0f * std::log10 (p + 1.0e-14f) + tilt * std::log2 (f / 1000.0f);
         curve.targets[(size_t) k] = target > -120.0f ? juce::jmin (target, 200.0f) : -120.0f;
     }
-
-    const float* t = curve.targets.data();
-    for (int k = 0; k < n; ++k)
-    {
-        const float s = 0.25f * t[juce::jmax (0, k - 1)] + 0.5f * t[k] + 0.25f * t[juce::jmin (n - 1, k + 1)];
-        float& level = curve.levels[(size_t) k];
-        if (level < s)
-            level += (s - level) * rise;
-        else
-            level = juce::jmax (level - fallStep, s);
-    }
-
-    curve.valid = true;
-    curve.pathsStale = true;
 }
 } // namespace ui

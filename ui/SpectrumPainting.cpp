@@ -135,6 +135,58 @@ void SpectrumView::curvePath (juce::Path& out, const std::vector<float>& values,
               [&] (int i) { return middle - finiteOr (values[(size_t) i], 0.0f) / range * h * 0.44f; });
 }
 
+// The path filled with `colour` fading to transparent from `fadeTop` down to `fadeBottom`, as a vertical
+// linear gradient would, but drawn as runs of whole device pixel rows of one colour each: over most of the
+// plot, a gradient blended pixel by pixel costs several times as much as solid fills.
+void SpectrumView::fillFading (juce::Graphics& g, const juce::Path& path, Colour colour, float fadeTop, float fadeBottom) const
+{
+    juce::Graphics::ScopedSaveState state (g);
+    if (! g.reduceClipRegion (path))
+        return;
+
+    // Local y of device row n is (n - origin) / scale: the runs' edges lie on device pixel edges, so each
+    // row is filled once, whole, and no seam shows where two runs meet.
+    const float scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto* top = getTopLevelComponent();
+    const float toTop = Component::getApproximateScaleFactorForComponent (this);
+    const float origin = top->getLocalPoint (this, juce::Point<float>()).y * scale / (toTop > 0.0f ? toTop : 1.0f);
+    const auto localY = [scale, origin] (int row) { return ((float) row - origin) / scale; };
+
+    const auto area = path.getBounds().getIntersection (g.getClipBounds().toFloat());
+    if (area.isEmpty())
+        return;
+    const int first = (int) std::floor (area.getY() * scale + origin), last = (int) std::ceil (area.getBottom() * scale + origin);
+    const float span = juce::jmax (1.0e-6f, fadeBottom - fadeTop);
+
+    int runStart = first;
+    Colour runColour;
+    for (int row = first; row <= last; ++row)
+    {
+        // The colour at the row's centre, as the gradient would sample it; after the last row, none.
+        Colour rowColour;
+        if (row < last)
+        {
+            const float t = juce::jlimit (0.0f, 1.0f, (localY (row) + 0.5f / scale - fadeTop) / span);
+            rowColour = colour.withMultipliedAlpha (1.0f - t);
+        }
+        if (row == first)
+        {
+            runColour = rowColour;
+            continue;
+        }
+        if (rowColour == runColour && row < last)
+            continue;
+
+        if (! runColour.isTransparent())
+        {
+            g.setColour (runColour);
+            g.fillRect (juce::Rectangle<float> (area.getX(), localY (runStart), area.getWidth(), localY (row) - localY (runStart)));
+        }
+        runStart = row;
+        runColour = rowColour;
+    }
+}
+
 void SpectrumView::drawSpectrum (juce::Graphics& g, const SpectrumCurve& curve, Colour stroke, Colour fill, float width)
 {
     if (! curve.valid)
@@ -149,11 +201,7 @@ void SpectrumView::drawSpectrum (juce::Graphics& g, const SpectrumCurve& curve, 
     }
 
     if (! fill.isTransparent())
-    {
-        g.setGradientFill (juce::ColourGradient (fill, 0.0f, plotArea.getY() + 0.25f * plotArea.getHeight(),
-                                                 fill.withAlpha (0.0f), 0.0f, plotArea.getBottom(), false));
-        g.fillPath (c.closedPath);
-    }
+        fillFading (g, c.closedPath, fill, plotArea.getY() + 0.25f * plotArea.getHeight(), plotArea.getBottom());
     if (width > 0.0f)
     {
         g.setColour (stroke);

@@ -11,6 +11,7 @@ namespace
 {
 constexpr float lnThousand = 6.9077554f; // ln (20000 / 20)
 constexpr float labelStripHeight = 18.0f;
+constexpr int cardWidth = 820, cardHeight = 138;
 } // namespace
 
 SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
@@ -69,9 +70,10 @@ void SpectrumView::resized()
         curve->pathsStale = true;
     }
 
-    const juce::Rectangle<int> card ((getWidth() - 820) / 2, (int) plotArea.getBottom() - 137, 820, 138);
-    nodePanel.setBounds (card);
-    motionPanel.setBounds (card);
+    for (auto* curve : { &inputCurve, &outputCurve, &sidechainCurve, &layerCurve })
+        curve->analysedCount = -1; // the targets start again from the floor: analyse anew
+
+    placeCards();
 }
 
 float SpectrumView::freqToX (float hz) const noexcept
@@ -174,6 +176,7 @@ void SpectrumView::selectBand (int band)
     else
     {
         multiSelection.add (band);
+        placeCards();
         if (tab <= 6)
         {
             nodePanel.setBand (band);
@@ -285,12 +288,18 @@ void SpectrumView::tick (double dt)
         { boolProperty (anaLayer, true) && meters.layerRms.load() > 1.0e-6f, processor.getLayerFifo(), layerCurve },
     };
 
+    bool moved = false;
     for (const auto& source : sources)
     {
         if (source.on)
-            updateSpectrumCurve (source.fifo, source.curve, dt);
+        {
+            moved = updateSpectrumCurve (source.fifo, source.curve, dt) || moved;
+        }
         else
+        {
+            moved = moved || source.curve.valid;
             source.curve.valid = false;
+        }
     }
 
     followSelectedBand();
@@ -303,14 +312,77 @@ void SpectrumView::tick (double dt)
             frozenCurve.targets = outputCurve.targets;
             frozenCurve.valid = outputCurve.valid;
             frozenCurve.pathsStale = true;
+            moved = moved || frozenCurve.valid;
         }
     }
     else
     {
+        moved = moved || frozenCurve.valid;
         frozenCurve.valid = false;
     }
 
-    repaintCurves();
+    placeCards();
+
+    // With the analysers off, frozen or fed nothing new, the plot repaints only when something else it
+    // shows has changed.
+    auto& key = frameKey.beginKey();
+    buildFrameKey (key);
+    if (frameKey.changed() || moved)
+        repaintCurves();
+}
+
+// Everything the plot and the motion card draw besides the analyser curves: the view's own state, every
+// parameter, the engine readouts that the curves, nodes and resonance view show, and the motion playhead.
+void SpectrumView::buildFrameKey (std::vector<float>& key) const
+{
+    const auto& meters = processor.getEngine().meters;
+    key.insert (key.end(), { (float) tab, (float) selectedBand, (float) hoverBand, (float) dragBand, (float) dragMode,
+                             (float) labelBand, frozen ? 1.0f : 0.0f, lasso.getX(), lasso.getY(), lasso.getWidth(),
+                             lasso.getHeight(), dbRange(), (float) processor.getCurrentSampleRate(),
+                             (float) processor.soloBand.load(), (float) meters.currentMotionStep.load(),
+                             meters.pitchHz.load(), meters.pitchConfidence.load(), (float) multiSelection.size() });
+    for (const int b : multiSelection)
+        key.push_back ((float) b);
+    for (int p = 0; p < numGlobalParams; ++p)
+        key.push_back (params.global ((GlobalParam) p));
+    for (int b = 0; b < numBands; ++b)
+    {
+        for (int p = 0; p < numBandParams; ++p)
+            key.push_back (params.band (b, (BandParam) p));
+        key.insert (key.end(), { meters.liveGainDb[b].load(), meters.liveFreqHz[b].load(), meters.harmonicRms[b].load(),
+                                 meters.motionFactor[b].load() });
+    }
+    for (int j = 0; j < resoDisplayBins; ++j)
+        key.insert (key.end(), { meters.resoReduction[j].load(), meters.resoLift[j].load() });
+
+    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
+    {
+        key.push_back (processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f);
+        for (int i = 0; i < numMotionSteps; ++i)
+            key.push_back (processor.motionStep (selectedBand, i));
+    }
+}
+
+// The cards sit over the bottom of the plot, or over its top while the selected band's node lies where the
+// bottom card would cover it. A card at the top returns only once the node is clear of the bottom card by
+// a margin, so a node dragged along the card's edge does not make it jump back and forth.
+void SpectrumView::placeCards()
+{
+    const int x = (getWidth() - cardWidth) / 2;
+    const juce::Rectangle<int> bottom (x, (int) plotArea.getBottom() - (cardHeight - 1), cardWidth, cardHeight);
+    const juce::Rectangle<int> top (x, (int) plotArea.getY(), cardWidth, cardHeight);
+
+    bool atTop = false;
+    if (selectedBand >= 0 && isBandShown (selectedBand))
+    {
+        const auto node = nodePosition (selectedBand);
+        const float reach = nodePanel.getY() == top.getY() && top != bottom ? 24.0f : 12.0f;
+        atTop = bottom.toFloat().expanded (reach).contains (node) && ! top.toFloat().expanded (12.0f).contains (node);
+    }
+
+    const auto card = atTop ? top : bottom;
+    nodePanel.setBounds (card);
+    motionPanel.setBounds (card);
 }
 
 void SpectrumView::repaintCurves()

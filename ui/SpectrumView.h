@@ -4,6 +4,7 @@
 #include "engine/SaturationShapes.h"
 #include "processor/FftAnalysisBlock.h"
 #include "ui/CachedLayer.h"
+#include "ui/CachedPicture.h"
 #include "ui/MotionPanel.h"
 #include "ui/NodePanel.h"
 #include "ui/ParameterCache.h"
@@ -39,6 +40,11 @@ struct SpectrumCurve
     // Its open and closed paths, kept between frames and rebuilt only after the levels or the plot changed.
     juce::Path openPath, closedPath;
     bool pathsStale = true;
+
+    // What the targets were analysed from: the feed's count of samples written, the tilt and the sample rate.
+    int64_t analysedCount = -1;
+    float analysedTilt = 0.0f;
+    double analysedRate = 0.0;
 };
 
 // A band's response at the display's points and the design it was evaluated for.
@@ -106,7 +112,8 @@ public:
     bool isCuttingHarmonics (int band) const noexcept;
 
     // Analyser curves (SpectrumAnalyser.cpp).
-    void updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve& curve, double dt);
+    bool updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve& curve, double dt);
+    void analyseInto (const AnalyserFifo& fifo, SpectrumCurve& curve, float tilt, double sampleRate);
 
     // Band responses (BandResponse.cpp).
     void prepareResponsePoints();
@@ -128,6 +135,7 @@ public:
     void spectrumPath (juce::Path& out, const std::vector<float>& levels, bool closed) const;
     void curvePath (juce::Path& out, const std::vector<float>& values, bool closed) const;
     void drawSpectrum (juce::Graphics&, const SpectrumCurve& curve, juce::Colour stroke, juce::Colour fill, float width);
+    void fillFading (juce::Graphics&, const juce::Path&, juce::Colour, float fadeTop, float fadeBottom) const;
 
     bool frozen = false;
     std::function<void (const juce::String&)> onStatus;
@@ -183,6 +191,9 @@ public:
     // The band curves and their sums, kept as an image while no band's response or emphasis changes.
     CachedLayer bandLayer;
 
+    // The info box's drop shadow, drawn once.
+    CachedPicture labelShadow;
+
     //==============================================================================
     // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
 
@@ -232,6 +243,11 @@ private:
     void paintHints (juce::Graphics&);
     bool resonanceValues (std::vector<float>& out) const;
     void repaintCurves();
+    void buildFrameKey (std::vector<float>& key) const;
+    void placeCards();
+
+    // What the plot showed at the last tick, besides the analyser curves.
+    FrameKey frameKey;
 
     // State-tree properties, read with their defaults at every use (the choices and the tilt through
     // processor/StateChoices).

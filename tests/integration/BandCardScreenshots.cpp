@@ -1,4 +1,4 @@
-// Renders the editor with the band card of each kind open to PNG files in the folder named by
+// Renders the editor with the band card of each kind open, at 1x and 1.5x, to PNG files in the folder named by
 // QUORVANE_SCREENSHOT_DIR (scripts/screenshot.sh sets it). Without that variable the test is skipped:
 // it writes files for a person to look at and checks nothing by itself.
 #include "support/EditorHarness.h"
@@ -38,8 +38,14 @@ TEST (BandCardScreenshots, RendersTheCardOfEveryKind)
             h.processor.processBlock (buffer, midi);
         }
         h.root().tick (0.06);
-        const auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds());
-        const auto file = folder.getChildFile ("card-" + juce::String (kind) + "-" + ui::bandKindName (kind).toLowerCase() + ".png");
-        writePng (image, file);
+        for (const float scale : { 1.0f, 1.5f })
+        {
+            h.editor->setSize (juce::roundToInt (1180.0f * scale), juce::roundToInt (720.0f * scale));
+            const auto image = h.editor->createComponentSnapshot (h.editor->getLocalBounds());
+            const auto file = folder.getChildFile ("card-" + juce::String (kind) + "-" + ui::bandKindName (kind).toLowerCase()
+                                                   + (scale > 1.0f ? "-1.5x" : "") + ".png");
+            writePng (image, file);
+        }
+        h.editor->setSize (1180, 720);
     }
 }
