@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BandControlStep.h"
 #include "engine/BandFilterSlice.h"
 #include "engine/BandState.h"
 #include "engine/DelayBank.h"
@@ -101,14 +102,13 @@ private:
     void finishSteadyBands (PieceContext& piece, const EngineSettings& settings);
     void finishSteadyDetectors() noexcept;   // the steady detectors' states go back to their bands
 
-    // Pieces of band control that steady bands share with the others.
+    // Pieces of band control that steady bands share with the others; the control step itself is
+    // stepBandControl (BandControlStep.h).
     float sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept;
-    static void smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
-                                  float motionCoef) noexcept;   // gain, harm, sustain and motion step
     float attackPole (CachedResult& cache, float ms, int m) const noexcept;
-    void followAttack (const BandSettings& set, BandState& st, int m) const noexcept;
+    SliceControl sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
+                               float stepValue) const noexcept;   // what the step of an m-sample slice reads
     void publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept;
-    static float eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;
     static void takeDetectorStates (const DetectorLanes& lanes, int lane, BandState& st) noexcept;   // after a run

@@ -47,6 +47,13 @@ enum : int
 };
 }
 
+// The types that shape with a gain (Bell, the shelves and Tilt); the others ignore the band's gain.
+inline bool bandTypeHasGain (int type) noexcept
+{
+    return type == BandFilterType::bell || type == BandFilterType::lowShelf || type == BandFilterType::highShelf
+           || type == BandFilterType::tilt;
+}
+
 // The engine's fixed Butterworth damping (deliberately not the exact square root of 2).
 constexpr float butterworthDamping = 1.4142271f;
 
