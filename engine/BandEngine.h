@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/BandControlStep.h"
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterRun.h"
 #include "engine/BandState.h"
 #include "engine/DelayBank.h"
 #include "engine/DetectorLanes.h"

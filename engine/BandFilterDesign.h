@@ -31,6 +31,9 @@ struct BandFilterDesign
     float outputGain = 1.0f;           // linear gain applied last
 };
 
+// True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
+bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
+
 // Filter type indices (the band's "type" choice).
 namespace BandFilterType
 {

@@ -1,6 +1,6 @@
 #include "ui/SpectrumView.h"
 
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterDesign.h"
 
 #include "engine/SaturationShapes.h"
 #include "processor/QuorvaneProcessor.h"

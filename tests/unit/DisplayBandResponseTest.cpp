@@ -1,6 +1,6 @@
 // The display's band curves: the same response the engine's filters have, evaluated only when a band's design
 // changes, and bands that follow a note drawn where the engine put them.
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterDesign.h"
 #include "support/DisplayHarness.h"
 
 #include "engine/SaturationShapes.h"
