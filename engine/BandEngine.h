@@ -84,10 +84,10 @@ private:
     void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
     void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
 
-    // Band control and band filter, per control slice: controlBands smooths every band's parameters, runs
-    // all band detectors together and lists the bands it controlled; then, band by band in that list,
-    // controlBand works out the band's live values and returns false when nothing else may run for the
-    // band in this slice (off or bypassed).
+    // Band control and band filter, per control slice: controlBands moves every band's frequency and Q,
+    // runs all band detectors together and lists the bands it controlled; then, band by band in that list,
+    // controlBand takes the band's control step (stepBandControl), works out its live values and returns
+    // false when nothing else may run for the band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
 
     // Steady bands (SteadyBands.cpp): planSteadyBands, before the piece's slices, finds them and runs their

@@ -1,4 +1,6 @@
 #pragma once
+// The run of a control slice's band filters (BandFilterRun) and the filter of one band in it
+// (BandFilterSlice).
 
 #include "engine/BandFilterDesign.h"
 #include "engine/VectorTypes.h"
