@@ -1,4 +1,5 @@
 #include "engine/BandChoices.h"
+#include "engine/BandControlStep.h"
 #include "engine/BandEngine.h"
 #include "engine/DetectorLanes.h"
 #include "engine/DspMath.h"
@@ -15,10 +16,7 @@ namespace
 // per time (the sample rate stays put while the cache lives), so a time that stays put costs no division.
 float envelopeCoef (CachedResult& cache, float time, float scale, double sr) noexcept
 {
-    return cache.get (time, [scale, sr] (float t) {
-        const float seconds = t * scale;
-        return seconds > 0.0f ? std::exp (-1.0f / (seconds * (float) sr)) : 0.0f;
-    });
+    return cache.get (time, [scale, sr] (float t) { return onePolePole (t * scale, sr); });
 }
 
 // Attack and release times in seconds of the level, fast and slow envelope followers.
@@ -26,44 +24,31 @@ constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
 } // namespace
 
-// The smoothing step of an m-sample slice for time constant tau.
-static float smoothingStep (float tau, int m, float sr) noexcept
-{
-    return 1.0f - std::exp (-(float) m / (tau * sr));
-}
-
 float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
 {
     // Kept per time constant and slice length.
-    const float sr = (float) sampleRate;
-    return st.cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m, [m, sr] (float tau) {
-        return smoothingStep (tau, m, sr);
-    });
-}
-
-void BandEngine::smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
-                                   float motionCoef) noexcept
-{
-    st.smoothedGain = smoothTowards (st.smoothedGain, set.gain, c);
-    st.smoothedHarm = smoothTowards (st.smoothedHarm, set.harm, c);
-    st.smoothedSustain = smoothTowards (st.smoothedSustain, set.sus, c);
-    st.smoothedStep = smoothTowards (st.smoothedStep, stepValue, motionCoef);
+    const double sr = sampleRate;
+    return st.cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m,
+                                   [m, sr] (float tau) { return 1.0f - onePolePole (tau, sr, m); });
 }
 
 float BandEngine::attackPole (CachedResult& cache, float ms, int m) const noexcept
 {
     // The pole of an m-sample slice for a time of ms milliseconds, kept per time and slice length.
-    const float sr = (float) sampleRate;
-    return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return std::exp (-(float) m / (t * 0.001f * sr)); })
-                     : 0.0f;
+    const double sr = sampleRate;
+    return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return onePolePole (t * 0.001f, sr, m); }) : 0.0f;
 }
 
-void BandEngine::followAttack (const BandSettings& set, BandState& st, int m) const noexcept
+SliceControl BandEngine::sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
+                                       float stepValue) const noexcept
 {
-    // The level rises with the attack time and falls with the decay time; only the pole used is looked up.
-    const bool rising = st.transientTarget > st.attackLevel;
-    const float r = rising ? attackPole (st.cache.attackRise, set.tatk, m) : attackPole (st.cache.attackFall, set.tdec, m);
-    st.attackLevel = smoothTowards (st.attackLevel, st.transientTarget, 1.0f - r);
+    SliceControl in;
+    in.smoothing = sliceSmoothing (set, st, m);
+    in.motionCoef = motionCoef;
+    in.stepValue = stepValue;
+    in.rise = attackPole (st.cache.attackRise, set.tatk, m);
+    in.fall = attackPole (st.cache.attackFall, set.tdec, m);
+    return in;
 }
 
 void BandEngine::publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept
@@ -74,23 +59,6 @@ void BandEngine::publishBandReadings (int band, const BandState& st, float liveG
     readings.attackLevel[band] = st.attackLevel;
     if (lastSlice)
         readings.detectorDb[band] = st.detectorDb;
-}
-
-float BandEngine::eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept
-{
-    // Only the shapes with a gain have one; dynamics move it with the detector's level.
-    const int t = set.type;
-    if (t != BandFilterType::bell && t != BandFilterType::lowShelf && t != BandFilterType::highShelf
-        && t != BandFilterType::tilt)
-        return 0.0f;
-
-    float dynamic = 0.0f;
-    if (set.dyn != 0.0f)
-    {
-        const float s = juce::jlimit (0.0f, 1.0f, (st.detectorDb - set.thr) / 12.0f);
-        dynamic = set.dyn * s * s * (3.0f - 2.0f * s);
-    }
-    return (targetWeight (set.target, st.attackLevel) * st.smoothedGain + dynamic) * motionFactor;
 }
 
 void BandEngine::takeDetectorStates (const DetectorLanes& lanes, int lane, BandState& st) noexcept
@@ -203,30 +171,22 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
             continue;
 
         const int steadyLane = steady.laneOfBand[b];
-        const float stepValue = set.hasCustomSteps ? set.customSteps[piece.motionStep]
-                                                   : settings.motionSteps[piece.motionStep];
 
+        // Frequency and Q move before the detector runs; the rest of the band's values glide in its
+        // control step (controlBand). In the band's first slice nothing glides.
+        st.glides = st.initialised;
         if (! st.initialised)
         {
-            // First use: no glide.
             st.initialised = true;
             st.smoothedLogFreq = targetLogFreq (piece, set, st);
-            st.smoothedGain = set.gain;
             st.smoothedQ = set.q;
-            st.smoothedHarm = set.harm;
-            st.smoothedSustain = set.sus;
-            st.smoothedStep = stepValue;
         }
-        else
+        else if (steadyLane < 0)
         {
             // A steady band's frequency and Q stay where they are (planSteadyBands made sure).
             const float c = sliceSmoothing (set, st, m);
-            if (steadyLane < 0)
-            {
-                st.smoothedLogFreq = smoothTowards (st.smoothedLogFreq, targetLogFreq (piece, set, st), c);
-                st.smoothedQ = smoothTowards (st.smoothedQ, set.q, c);
-            }
-            smoothBandValues (set, st, c, stepValue, piece.motionCoef);
+            st.smoothedLogFreq = smoothTowards (st.smoothedLogFreq, targetLogFreq (piece, set, st), c);
+            st.smoothedQ = smoothTowards (st.smoothedQ, set.q, c);
         }
 
         // A steady band's live frequency was worked out and its detector run for the whole piece.
@@ -269,7 +229,6 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     const BandSettings& set = settings.bands[b];
     BandState& st = bands[b];
     const int m = slice.length;
-    const float sr = (float) sampleRate;
 
     if (! st.controlled)
         return false;
@@ -277,10 +236,9 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    followAttack (set, st, m);
-
     slice.previousMotionFactor = st.motionFactor;
-    st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
+    const float stepValue = motionStepsOf (settings, set)[piece.motionStep];
+    stepBandControl (set, st, sliceControl (set, st, m, piece.motionCoef, stepValue), st.glides);
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -310,7 +268,8 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
             {
                 // Punch: lift attacks, lower the sustain after them, then remove the power-weighted mean
                 // so the band keeps its overall loudness.
-                const auto slicePole = [m, sr] (float seconds) { return std::exp (-(float) m / (seconds * sr)); };
+                const double sr = sampleRate;
+                const auto slicePole = [m, sr] (float seconds) { return onePolePole (seconds, sr, m); };
                 const float c1 = 1.0f - st.cache.punchSlow.get (0.35f, m, slicePole);
                 const float c2 = 1.0f - st.cache.punchWeight.get (0.6f, m, slicePole);
                 if (st.punchSlowLevel < -150.0f)

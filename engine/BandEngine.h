@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/BandFilterSlice.h"
+#include "engine/BandControlStep.h"
+#include "engine/BandFilterRun.h"
 #include "engine/BandState.h"
 #include "engine/DelayBank.h"
 #include "engine/DetectorLanes.h"
@@ -83,10 +84,10 @@ private:
     void prepareMotion (PieceContext& piece, const EngineSettings& settings) const;
     void updateMotionStep (PieceContext& piece, int sliceStart, int sliceLength, const EngineSettings& settings);
 
-    // Band control and band filter, per control slice: controlBands smooths every band's parameters, runs
-    // all band detectors together and lists the bands it controlled; then, band by band in that list,
-    // controlBand works out the band's live values and returns false when nothing else may run for the
-    // band in this slice (off or bypassed).
+    // Band control and band filter, per control slice: controlBands moves every band's frequency and Q,
+    // runs all band detectors together and lists the bands it controlled; then, band by band in that list,
+    // controlBand takes the band's control step (stepBandControl), works out its live values and returns
+    // false when nothing else may run for the band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
 
     // Steady bands (SteadyBands.cpp): planSteadyBands, before the piece's slices, finds them and runs their
@@ -101,14 +102,13 @@ private:
     void finishSteadyBands (PieceContext& piece, const EngineSettings& settings);
     void finishSteadyDetectors() noexcept;   // the steady detectors' states go back to their bands
 
-    // Pieces of band control that steady bands share with the others.
+    // Pieces of band control that steady bands share with the others; the control step itself is
+    // stepBandControl (BandControlStep.h).
     float sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept;
-    static void smoothBandValues (const BandSettings& set, BandState& st, float c, float stepValue,
-                                  float motionCoef) noexcept;   // gain, harm, sustain and motion step
     float attackPole (CachedResult& cache, float ms, int m) const noexcept;
-    void followAttack (const BandSettings& set, BandState& st, int m) const noexcept;
+    SliceControl sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
+                               float stepValue) const noexcept;   // what the step of an m-sample slice reads
     void publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept;
-    static float eqLiveGain (const BandSettings& set, const BandState& st, float motionFactor) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;
     static void takeDetectorStates (const DetectorLanes& lanes, int lane, BandState& st) noexcept;   // after a run

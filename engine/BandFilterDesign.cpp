@@ -1,4 +1,5 @@
 #include "BandFilterDesign.h"
+#include "engine/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // Butterworth orders of the cut slopes 6, 12, 18, 24, 36 and 48 dB/oct.
 constexpr int cutOrders[6] = { 1, 2, 3, 4, 6, 8 };
@@ -14,8 +14,8 @@ constexpr int cutOrders[6] = { 1, 2, 3, 4, 6, 8 };
 // Q of the plain Butterworth section i of order n (double-precision cosines).
 float butterworthQ (int n, int i)
 {
-    const double angle = (n % 2 == 0) ? (2.0 * i + 1.0) * pi / (2.0 * n)
-                                      : (i + 1.0) * pi / n;
+    const double angle = (n % 2 == 0) ? (2.0 * i + 1.0) * piDouble / (2.0 * n)
+                                      : (i + 1.0) * piDouble / n;
     return static_cast<float> (1.0 / (2.0 * std::cos (angle)));
 }
 
@@ -67,7 +67,7 @@ float prewarpedG (float freqHz, double sampleRate) noexcept
     else
         f = std::min (f, 0.4999 * sampleRate);
 
-    return static_cast<float> (std::tan (pi * f / sampleRate));
+    return static_cast<float> (std::tan (piDouble * f / sampleRate));
 }
 
 void designBandFilter (BandFilterDesign& out, int type, int slopeIndex, float freqHz,
@@ -158,7 +158,7 @@ float filterResponseDb (const BandFilterDesign& design, float freqHz, double sam
     else
         f = std::min (f, 0.4999 * sampleRate);
 
-    return filterResponseDbWarped (design, std::tan (pi * f / sampleRate));
+    return filterResponseDbWarped (design, std::tan (piDouble * f / sampleRate));
 }
 
 float filterResponseDbWarped (const BandFilterDesign& design, double w)
@@ -218,4 +218,22 @@ SvfSection regionSectionPrewarped (int type, float g, float q, float minQ) noexc
             return { g, k, 0.0f, k, 0.0f };
         }
     }
+}
+
+bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
+{
+    if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
+        || a.firstOrderHighPass != b.firstOrderHighPass || ! sameBits (a.firstOrderG, b.firstOrderG)
+        || ! sameBits (a.outputGain, b.outputGain))
+        return false;
+
+    for (int j = 0; j < std::clamp (a.sectionCount, 0, 4); ++j)
+    {
+        const SvfSection& x = a.sections[j];
+        const SvfSection& y = b.sections[j];
+        if (! sameBits (x.g, y.g) || ! sameBits (x.k, y.k) || ! sameBits (x.m0, y.m0) || ! sameBits (x.m1, y.m1)
+            || ! sameBits (x.m2, y.m2))
+            return false;
+    }
+    return true;
 }

@@ -31,6 +31,9 @@ struct BandFilterDesign
     float outputGain = 1.0f;           // linear gain applied last
 };
 
+// True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
+bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
+
 // Filter type indices (the band's "type" choice).
 namespace BandFilterType
 {
@@ -45,6 +48,13 @@ enum : int
     bandPass = 6,
     tilt = 7
 };
+}
+
+// The types that shape with a gain (Bell, the shelves and Tilt); the others ignore the band's gain.
+inline bool bandTypeHasGain (int type) noexcept
+{
+    return type == BandFilterType::bell || type == BandFilterType::lowShelf || type == BandFilterType::highShelf
+           || type == BandFilterType::tilt;
 }
 
 // The engine's fixed Butterworth damping (deliberately not the exact square root of 2).

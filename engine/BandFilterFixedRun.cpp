@@ -11,7 +11,7 @@
 // no call passes one.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterRun.h"
 #include "engine/WideVectors.h"
 
 #include <algorithm>

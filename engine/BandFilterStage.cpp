@@ -1,6 +1,6 @@
 #include "engine/BandChoices.h"
 #include "engine/BandEngine.h"
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterRun.h"
 #include "engine/DspMath.h"
 
 #include <algorithm>
@@ -61,12 +61,10 @@ void BandEngine::applyBandFilter (const PieceContext& piece, const BandSlice& sl
 
 bool BandEngine::filterIsAllOfBand (const BandSlice& slice, const EngineSettings& settings) const noexcept
 {
-    // EQ and Transient bands have no stage after the filter that touches the main signal, except the
-    // harmonic analysis of an EQ band that adds harmonics to the layer, which listens to it.
-    const BandSettings& set = settings.bands[slice.band];
-    if (set.kind == BandKind::transient)
-        return true;
-    return set.kind == BandKind::eq && ! (settings.layerOn && bands[slice.band].smoothedHarm > 0.002f);
+    // EQ and Transient bands have no stage after the filter that touches the main signal: the harmonic
+    // analysis of an EQ band that adds harmonics to the layer listens to the dry input, not to the filter.
+    const int kind = settings.bands[slice.band].kind;
+    return kind == BandKind::eq || kind == BandKind::transient;
 }
 
 void BandEngine::runBandFilters (const PieceContext& piece, int start, int length) noexcept

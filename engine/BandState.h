@@ -59,6 +59,7 @@ struct BandState
     float smoothedSustain = 0.0f, smoothedStep = 1.0f;
     float harmonicAmount = 0.0f;
     bool initialised = false;
+    bool glides = false;   // the smoothed values glide in this slice (not in the band's first)
 
     float detectorState[2] {};
     float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f, attackLevel = 0.0f;

@@ -3,15 +3,16 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "engine/DecibelLanes.h"
+#include "engine/VectorTypes.h"
 #include "engine/WideVectors.h"
 
 #include <cstring>
 
 namespace
 {
-using Floats = float __attribute__ ((vector_size (16)));
-using Ints = int __attribute__ ((vector_size (16)));
-using Doubles = double __attribute__ ((vector_size (32)));
+using Floats = VectorTypes<4>::Floats;
+using Ints = VectorTypes<4>::Ints;
+using Doubles = VectorTypes<4>::Doubles;
 
 // 20 log10 (max (x, 1e-9)) of four values. With x = 2^e m and m in [sqrt(1/2), sqrt(2)),
 // ln m = 2 atanh (s) = 2 (s + s^3/3 + s^5/5 + ...) where s = (m - 1) / (m + 1), |s| < 0.1716; the terms

@@ -4,6 +4,7 @@
 
 #include "engine/DetectorLanes.h"
 #include "engine/DecibelLanes.h"
+#include "engine/VectorTypes.h"
 #include "engine/WideVectors.h"
 
 #include <cstring>
@@ -32,19 +33,6 @@ int DetectorLanes::add (const SvfStepCoefs& c, const float (&state)[2], const fl
 
 namespace
 {
-// Vectors of 4 and 8 floats and their bit patterns (an alias template would drop the vector size).
-template <int width> struct VectorTypes;
-template <> struct VectorTypes<4>
-{
-    using Floats = float __attribute__ ((vector_size (16)));
-    using Bits = unsigned __attribute__ ((vector_size (16)));
-};
-template <> struct VectorTypes<8>
-{
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Bits = unsigned __attribute__ ((vector_size (32)));
-};
-
 template <int width>
 using Vec = typename VectorTypes<width>::Floats;
 template <int width>

@@ -23,11 +23,11 @@ inline float levelDb (float linear) noexcept
     return 20.0f * std::log10 (std::max (linear, 1.0e-9f));
 }
 
-// Per-sample pole of a one-pole follower with the given time constant, in single precision; a time of 0
-// follows at once.
-inline float onePolePole (float seconds, double sampleRate) noexcept
+// Pole of a one-pole follower with the given time constant over `samples` samples (one by default),
+// exp (-samples / (seconds x sampleRate)) in single precision; a time of 0 follows at once.
+inline float onePolePole (float seconds, double sampleRate, int samples = 1) noexcept
 {
-    return seconds > 0.0f ? std::exp (-1.0f / (seconds * (float) sampleRate)) : 0.0f;
+    return seconds > 0.0f ? std::exp (-(float) samples / (seconds * (float) sampleRate)) : 0.0f;
 }
 
 // The same pole worked out in double precision.

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// The band's overtone amount: its gain for the generating kinds, its "harm" for the EQ shapes that have a
-// region to saturate.
 float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
 {
     if (set.kind == BandKind::harmonics || set.kind == BandKind::saturation)
@@ -32,6 +28,8 @@ float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
     return 0.0f;
 }
 
+namespace
+{
 bool generatesStereoPair (const BandSettings& set, int numChannels) noexcept
 {
     return set.place == BandPlace::stereo && numChannels == 2;
@@ -91,7 +89,7 @@ void HarmonicGenerator::analyse (PieceContext& piece, const BandSlice& slice, co
     // A slice that is not analysed generates silence, should the band be active elsewhere in the piece;
     // that silence is written when the band is analysed later in the piece, or by generate.
     visited[b] = true;
-    if (! settings.layerOn || ! (amount > 0.002f))
+    if (! harmonicsHeard (settings.layerOn, amount))
         return;
 
     writeSilence (b, writtenUpTo[b], start);

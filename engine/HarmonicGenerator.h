@@ -11,6 +11,18 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
+// The band's overtone amount: its gain for the generating kinds, its "harm" for the EQ shapes that have a
+// region to saturate.
+float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept;
+
+// A band's analysis feeds the layer while the layer is on and the band's overtone amount is above this.
+constexpr float audibleHarmonicAmount = 0.002f;
+
+inline bool harmonicsHeard (bool layerOn, float amount) noexcept
+{
+    return layerOn && amount > audibleHarmonicAmount;
+}
+
 class HarmonicGenerator
 {
 public:

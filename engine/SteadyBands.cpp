@@ -13,8 +13,8 @@
 // detector runs in lanes kept for the whole piece, before the slices, which take the levels from there.
 //
 // A steady EQ band whose live gain, filter design and harmonic analysis cannot change in the piece is
-// nothing but its fixed filter there: the slices only add that filter to their run, and the rest of its
-// control (smoothing, attack level, motion factor, meters) runs after them.
+// nothing but its fixed filter there: the slices only add that filter to their run, and its control steps
+// (stepBandControl, as in every slice of every other band) and meters run after them.
 
 namespace
 {
@@ -100,31 +100,13 @@ void BandEngine::planSteadyBands (const PieceContext& piece, const EngineSetting
 bool BandEngine::isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st,
                                bool gainStays, bool harmStays) const noexcept
 {
-    if (set.kind != BandKind::eq || ! gainStays)
+    // Its control changes nothing that is heard from slice to slice, and its design is the one it would
+    // make in every slice.
+    if (! bandControlHolds (settings, set, st, gainStays, harmStays))
         return false;
 
-    // The layer neither listens to it nor takes harmonics from it in any slice.
-    if (settings.layerOn && ! (harmStays && ! (st.smoothedHarm > 0.002f)))
-        return false;
-
-    // Its motion factor stays 1: no motion, and steps that keep the smoothed step finite.
-    if (set.mot != 0.0f || ! std::isfinite (st.smoothedStep))
-        return false;
-    const float* steps = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
-    for (int k = 0; k < engineNumSteps; ++k)
-        if (! std::isfinite (steps[k]))
-            return false;
-
-    // Its live gain follows neither the detector nor the attack level.
-    const int t = set.type;
-    const bool shaped = t == BandFilterType::bell || t == BandFilterType::lowShelf || t == BandFilterType::highShelf
-                        || t == BandFilterType::tilt;
-    if (shaped && (set.dyn != 0.0f || set.target == BandTarget::attack || set.target == BandTarget::sustain))
-        return false;
-
-    // And its design is the one it would make in every slice.
     const float liveGain = eqLiveGain (set, st, 1.0f);
-    return st.designValid && st.designedType == t && st.designedSlope == set.slope
+    return st.designValid && st.designedType == set.type && st.designedSlope == set.slope
            && sameBits (st.designedFreq, st.liveFreq) && sameBits (st.designedGainDb, liveGain)
            && sameBits (st.designedQ, st.smoothedQ);
 }
@@ -150,14 +132,16 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
 {
     const int n = piece.numSamples;
 
-    // The band control of every slice of the bands that are nothing but their filter, as controlBands and
-    // controlBand do it (the live gain and the design stay what they are), slice by slice for all of these
-    // bands at once: each value in an array across the bands, every step the same arithmetic per band.
+    // The control of every slice of the bands that are nothing but their filter: the step controlBand takes
+    // (stepBandControl) on the steady detector's levels, slice by slice for all of these bands at once,
+    // each value in an array across the bands so that the steps over the bands vectorise. Their live gain
+    // and design stay what they are.
     constexpr int maxBands = engineNumBands;
     int band[maxBands], lane[maxBands];
     const float* steps[maxBands];
     alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
-    alignas (32) float gainTarget[maxBands], harmTarget[maxBands], sustainTarget[maxBands];
+    alignas (32) float motionFactor[maxBands];
+    alignas (32) float gainTarget[maxBands], harmTarget[maxBands], sustainTarget[maxBands], motion[maxBands];
     alignas (32) float smoothing[2][maxBands], rise[2][maxBands], fall[2][maxBands];   // whole and last slice
     alignas (32) float stepValue[maxBands], transient[maxBands];
 
@@ -176,21 +160,23 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
         const int k = count++;
         band[k] = b;
         lane[k] = steady.laneOfBand[b];
-        steps[k] = set.hasCustomSteps ? set.customSteps : settings.motionSteps;
+        steps[k] = motionStepsOf (settings, set);
         gain[k] = st.smoothedGain;
         harm[k] = st.smoothedHarm;
         sustain[k] = st.smoothedSustain;
         step[k] = st.smoothedStep;
         attack[k] = st.attackLevel;
-        gainTarget[k] = set.gain;
-        harmTarget[k] = set.harm;
-        sustainTarget[k] = set.sus;
+        const ControlTargets to = controlTargets (set, 0.0f);
+        gainTarget[k] = to.gain;
+        harmTarget[k] = to.harm;
+        sustainTarget[k] = to.sustain;
+        motion[k] = to.motion;
         for (int w = 0; w < 2; ++w)
         {
-            const int m = w == 0 ? wholeLength : lastLength;
-            smoothing[w][k] = sliceSmoothing (set, st, m);
-            rise[w][k] = attackPole (st.cache.attackRise, set.tatk, m);
-            fall[w][k] = attackPole (st.cache.attackFall, set.tdec, m);
+            const SliceControl in = sliceControl (set, st, w == 0 ? wholeLength : lastLength, 0.0f, 0.0f);
+            smoothing[w][k] = in.smoothing;
+            rise[w][k] = in.rise;
+            fall[w][k] = in.fall;
         }
     }
 
@@ -211,15 +197,9 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
         }
 
         for (int k = 0; k < count; ++k)
-        {
-            gain[k] = smoothTowards (gain[k], gainTarget[k], smoothing[w][k]);
-            harm[k] = smoothTowards (harm[k], harmTarget[k], smoothing[w][k]);
-            sustain[k] = smoothTowards (sustain[k], sustainTarget[k], smoothing[w][k]);
-            step[k] = smoothTowards (step[k], stepValue[k], motionCoef);
-            // Both poles read before the choice, so that the choice is a select and the loop vectorises.
-            const float up = rise[w][k], down = fall[w][k];
-            attack[k] = smoothTowards (attack[k], transient[k], 1.0f - (transient[k] > attack[k] ? up : down));
-        }
+            stepBandControl ({ gain[k], harm[k], sustain[k], step[k], attack[k], motionFactor[k] },
+                             { gainTarget[k], harmTarget[k], sustainTarget[k], motion[k], transient[k] },
+                             { smoothing[w][k], motionCoef, stepValue[k], rise[w][k], fall[w][k] }, true);
     }
 
     const int last = lastStart / engineSliceSize;
@@ -233,9 +213,8 @@ void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& s
         st.smoothedSustain = sustain[k];
         st.smoothedStep = step[k];
         st.attackLevel = attack[k];
-        st.transientTarget = transient[k];
-        st.detectorDb = steady.detectorDb[last][lane[k]];   // the last slice always works it out
-        st.motionFactor = 1.0f - set.mot * (1.0f - st.smoothedStep);
+        st.motionFactor = motionFactor[k];
+        takeSteadyDetector (b, last);   // the detector's levels after the piece, as its last slice left them
 
         publishBandReadings (b, st, eqLiveGain (set, st, st.motionFactor), true);
 

@@ -1,9 +1,11 @@
 #include "ui/SpectrumView.h"
 
-#include "engine/BandFilterSlice.h"
-
+#include "engine/BandFilterDesign.h"
+#include "engine/HarmonicCut.h"
 #include "engine/SaturationShapes.h"
 #include "processor/QuorvaneProcessor.h"
+
+#include <cstring>
 
 namespace ui
 {
@@ -98,7 +100,7 @@ BandFilterDesign SpectrumView::bandFilterSpec (int band, bool live) const
         if (live && (params.band (band, bpDyn) != 0.0f || params.bandInt (band, bpTarget) != 0
                      || params.band (band, bpMot) > 0.0f))
             gain = liveGain;
-        if (type >= BandFilterType::lowCut && type != BandFilterType::tilt)
+        if (! bandTypeHasGain (type))
             gain = 0.0f;
     }
 
@@ -112,44 +114,35 @@ const std::vector<float>& SpectrumView::bandCurve (int band, bool live)
     if (! isCuttingHarmonics (band))
         return cachedBandResponse (live ? numBands + band : band, bandFilterSpec (band, live));
 
-    // A band that cuts harmonics draws the narrow bells it places at its harmonics 2 to 6.
+    // A band that cuts harmonics draws the narrow bells the engine places at its harmonics 2 to 6.
     prepareResponsePoints();
-    const int kind = bandKind (band);
-    const float f = bandFrequency (band, live);
-    float g = params.band (band, bpGain);
-    if (live)
-        g *= finiteOr (processor.getEngine().meters.motionFactor[band].load(), 1.0f);
-
-    float weights[numFlavourHarmonics];
-    harmonicFlavourWeights (weights, kind, params.bandInt (band, bpHmode), params.bandInt (band, bpChar));
-    const float qh = juce::jlimit (2.0f, 16.0f, 4.0f * params.band (band, bpQ));
-    const double sr = warpedSampleRate;
+    const float motionFactor = live ? finiteOr (processor.getEngine().meters.motionFactor[band].load(), 1.0f) : 1.0f;
+    SvfSection bells[numFlavourHarmonics];
+    placeHarmonicCutDips (bells, bandKind (band), params.bandInt (band, bpHmode), params.bandInt (band, bpChar),
+                          bandFrequency (band, live), params.band (band, bpGain), motionFactor,
+                          params.band (band, bpQ), warpedSampleRate);
 
     auto& cached = harmonicCutCache[juce::jlimit (0, numBands - 1, band) + (live ? numBands : 0)];
-    if (cached.valid && cached.curve.size() == warpedFreqs.size() && cached.freq == f && cached.gain == g
-        && cached.q == qh && cached.sampleRate == sr && std::equal (weights, weights + numFlavourHarmonics, cached.weights))
+    if (cached.valid && cached.curve.size() == warpedFreqs.size()
+        && std::memcmp (cached.bells, bells, sizeof (bells)) == 0)
         return cached.curve;
 
     auto& curve = cached.curve;
     curve.assign (warpedFreqs.size(), 0.0f);
-    for (int h = 2; h <= 6; ++h)
+    for (const SvfSection& section : bells)
     {
-        const float weight = weights[h - 2];
-        if ((float) h * f > 0.45f * (float) sr || weight < 0.01f)
-            continue;
+        if (section.m0 < 0.0f)
+            continue;   // no bell at this harmonic
 
         BandFilterDesign bell;
-        designBandFilter (bell, BandFilterType::bell, 0, (float) h * f, weight * g * 0.6f, qh, sr);
+        bell.sectionCount = 1;
+        bell.sections[0] = section;
         for (size_t i = 0; i < curve.size(); ++i)
             curve[i] += sectionResponseDb (bell, warpedFreqs[i]);
         ++responseEvaluations;
     }
 
-    cached.freq = f;
-    cached.gain = g;
-    cached.q = qh;
-    cached.sampleRate = sr;
-    std::copy (weights, weights + numFlavourHarmonics, cached.weights);
+    std::copy (std::begin (bells), std::end (bells), cached.bells);
     cached.valid = true;
     return curve;
 }

@@ -277,8 +277,7 @@ void NodePanel::updateDynamicControls()
     bool gainCapable = true, slopeWanted = false;
     if (kind == BandKind::eq)
     {
-        gainCapable = type == BandFilterType::bell || type == BandFilterType::lowShelf
-                      || type == BandFilterType::highShelf || type == BandFilterType::tilt;
+        gainCapable = bandTypeHasGain (type);
         slopeWanted = type == BandFilterType::lowCut || type == BandFilterType::highCut;
     }
     if (slopeBox.isVisible() != slopeWanted)

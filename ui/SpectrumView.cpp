@@ -1,5 +1,6 @@
 #include "ui/SpectrumView.h"
 
+#include "engine/HarmonicCut.h"
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateChoices.h"
 #include "ui/Look.h"
@@ -154,8 +155,7 @@ bool SpectrumView::isBandBypassed (int band) const noexcept
 
 bool SpectrumView::isCuttingHarmonics (int band) const noexcept
 {
-    const int kind = bandKind (band);
-    return (kind == 1 || kind == 3) && params.band (band, bpGain) < -0.05f;
+    return bandCutsHarmonics (bandKind (band), params.band (band, bpGain));
 }
 
 //==============================================================================

@@ -170,13 +170,11 @@ public:
     juce::Rectangle<float> lasso;
     float dragStartValues[72] {};
 
-    // The narrow bells a band that cuts harmonics draws, per band (static, then live), and what they were
-    // evaluated for.
+    // The narrow bells a band that cuts harmonics draws, per band (static, then live), and the bells they
+    // were evaluated for.
     struct CachedHarmonicCut
     {
-        float freq = 0.0f, gain = 0.0f, q = 0.0f;
-        float weights[numFlavourHarmonics] {};
-        double sampleRate = 0.0;
+        SvfSection bells[numFlavourHarmonics];
         std::vector<float> curve;
         bool valid = false;
     };

@@ -58,7 +58,8 @@ double measuredGainDb (const BandFilterDesign& d, int freqHz, int sampleRate)
     return 20.0 * std::log10 (2.0 * std::hypot (re, im) / window);
 }
 
-bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b)
+// Every section compared, live or not.
+bool sameDesignAllSections (const BandFilterDesign& a, const BandFilterDesign& b)
 {
     if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
         || a.firstOrderHighPass != b.firstOrderHighPass || a.firstOrderG != b.firstOrderG
@@ -277,7 +278,7 @@ TEST (BandFilterDesign, ClampedAndIgnoredArgumentsGiveTheSameDesign)
     };
 
     for (const auto& p : pairs)
-        EXPECT_TRUE (sameDesign (design (p.given, 48000.0), design (p.equivalent, 48000.0))) << p.what;
+        EXPECT_TRUE (sameDesignAllSections (design (p.given, 48000.0), design (p.equivalent, 48000.0))) << p.what;
 
     // The clamped values themselves; 30 kHz at 48 kHz designs at 0.4999 x 48000 = 23995.2 Hz.
     const BandFilterDesign low = design ({ "", T::bell, 0, 2.0f, 6.0f, 0.0f }, 48000.0);
@@ -304,7 +305,7 @@ TEST (BandFilterDesign, UnknownTypeGivesIdentityDesign)
     for (int type : { -1, 8, 9 })
     {
         const BandFilterDesign d = design ({ "", type, 3, 1000.0f, 12.0f, 4.0f }, 48000.0);
-        EXPECT_TRUE (sameDesign (d, identity)) << "type " << type;
+        EXPECT_TRUE (sameDesignAllSections (d, identity)) << "type " << type;
 
         for (float f : { 20.0f, 1000.0f, 20000.0f })
             EXPECT_EQ (filterResponseDb (d, f, 48000.0), 0.0f) << "type " << type;

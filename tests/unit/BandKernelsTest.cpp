@@ -1,5 +1,5 @@
 #include "engine/BandChoices.h"
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterRun.h"
 #include "engine/Placement.h"
 #include "engine/DetectorLanes.h"
 #include "engine/WideVectors.h"

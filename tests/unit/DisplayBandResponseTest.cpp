@@ -1,7 +1,8 @@
 // The display's band curves: the same response the engine's filters have, evaluated only when a band's design
 // changes, and bands that follow a note drawn where the engine put them.
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterDesign.h"
 #include "support/DisplayHarness.h"
+#include "support/EngineHarness.h"
 
 #include "engine/SaturationShapes.h"
 
@@ -223,4 +224,44 @@ TEST (DisplayBandResponse, HarmonicsBandThatCutsDrawsDipsAtItsHarmonics)
     h.setBand (0, { { "gain", 12 } });
     const auto& bell = v.bandCurve (0, false);
     EXPECT_NEAR (bell[(size_t) nearestPoint (v, 200.0f)], 12.0f, 0.5f);
+}
+
+// The curve of a band that cuts harmonics is the engine's filter: sines at display points on and beside each
+// dip, run through the engine with the same band, lose what the curve shows there.
+TEST (DisplayBandResponse, HarmonicCutCurveIsWhatTheEngineDoes)
+{
+    DisplayHarness h;
+    auto& v = h.view();
+    const struct
+    {
+        int kind, hmode, character;
+        float freq, gain, q;
+    } bands[] = { { 1, 0, 0, 200.0f, -12.0f, 1.0f }, { 3, 1, 2, 310.0f, -20.0f, 2.5f } };
+
+    for (const auto& b : bands)
+    {
+        h.setBand (0, { { "on", 1 }, { "kind", (float) b.kind }, { "hmode", (float) b.hmode },
+                        { "char", (float) b.character }, { "freq", b.freq }, { "gain", b.gain }, { "q", b.q } });
+        const std::vector<float> curve = v.bandCurve (0, false);
+
+        EngineHarness e (48000.0);
+        auto& set = e.band (0, b.kind);
+        set.hmode = b.hmode;
+        set.character = b.character;
+        set.freq = b.freq;
+        set.gain = b.gain;
+        set.q = b.q;
+
+        // On each harmonic, a little below and above it, and halfway to the next.
+        for (int harmonic = 2; harmonic <= 6; ++harmonic)
+            for (const float at : { 0.96f, 1.0f, 1.04f, 1.5f })
+            {
+                const int i = nearestPoint (v, b.freq * (float) harmonic * at);
+                const double hz = v.displayFreqs[(size_t) i];
+                e.engine.reset();
+                const auto out = e.runStereoCopy (makeSine (24000, hz, 48000.0, 0.25f), 97);
+                const double measured = rmsDb (out, 12000, 24000) - rmsDb (makeSine (24000, hz, 48000.0, 0.25f), 12000, 24000);
+                EXPECT_NEAR (curve[(size_t) i], measured, 0.05) << "kind " << b.kind << " at " << hz << " Hz";
+            }
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
+// The run of a control slice's band filters (BandFilterRun) and the filter of one band in it
+// (BandFilterSlice).
 
 #include "engine/BandFilterDesign.h"
+#include "engine/VectorTypes.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
-#include "engine/WideVectors.h"
 
 // The band filter of one control slice. Its coefficients glide linearly from the previous design to the new
 // one: sample i of m uses old + (new - old) x (i + 1) / m, so the last sample uses the new design exactly.
@@ -61,9 +64,6 @@ struct BandFilterSlice
     Glide* glide = nullptr;   // the designs and per-sample constants while gliding
 };
 
-// True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
-bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
-
 // The band filters of one control slice, gathered band by band and then run together in place on the
 // slice's samples. The result is that of running the bands one after the other, each on the whole slice:
 // band e takes sample i only after band e - 1 has made it. Run as a wavefront (step t runs sample t - e of
@@ -112,8 +112,8 @@ public:
     BandFilterRun (const BandFilterRun&) = delete;
     BandFilterRun& operator= (const BandFilterRun&) = delete;
 
-    using Lanes = float __attribute__ ((vector_size (16)));
-    using Wide = float __attribute__ ((vector_size (32)));   // the same, 8 floats (AVX)
+    using Lanes = VectorTypes<4>::Floats;
+    using Wide = VectorTypes<8>::Floats;   // the same, 8 floats (AVX)
 
 private:
     static constexpr int maxPairSteps = BandFilterSlice::maxGlideLength + 1;

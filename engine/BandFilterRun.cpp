@@ -1,4 +1,4 @@
-#include "engine/BandFilterSlice.h"
+#include "engine/BandFilterRun.h"
 #include "engine/BandChoices.h"
 #include "engine/DspMath.h"
 #include "engine/WideVectors.h"
@@ -15,24 +15,6 @@ inline float lerp (float from, float to, float u) noexcept
 }
 
 } // namespace
-
-bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept
-{
-    if (a.sectionCount != b.sectionCount || a.hasFirstOrder != b.hasFirstOrder
-        || a.firstOrderHighPass != b.firstOrderHighPass || ! sameBits (a.firstOrderG, b.firstOrderG)
-        || ! sameBits (a.outputGain, b.outputGain))
-        return false;
-
-    for (int j = 0; j < std::clamp (a.sectionCount, 0, 4); ++j)
-    {
-        const SvfSection& x = a.sections[j];
-        const SvfSection& y = b.sections[j];
-        if (! sameBits (x.g, y.g) || ! sameBits (x.k, y.k) || ! sameBits (x.m0, y.m0) || ! sameBits (x.m1, y.m1)
-            || ! sameBits (x.m2, y.m2))
-            return false;
-    }
-    return true;
-}
 
 void BandFilterSlice::prepare (const BandFilterDesign& from, const BandFilterDesign& to, bool interpolate,
                                int length, Glide& store, const SvfStepCoefs* toSteps) noexcept
