@@ -1,32 +1,123 @@
+#include "engine/WideVectors.h"
 #include "support/ReferenceRun.h"
 
+#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
+// Every case of the reference run against its committed recording, bit for bit. A deliberate change of
+// sound records them anew (see the README):
+//   QUORVANE_RECORD_REFERENCE=1 ./quorvane_tests --gtest_filter='*/ReferenceRun.*'   (scripts/record-reference.sh)
 using namespace testing_support;
 
-// Records or compares a reference run when QUORVANE_REFERENCE_RUN names a file: a missing file is
-// written, an existing one is compared bit for bit. Without the variable only the run's sanity is checked.
-//   QUORVANE_REFERENCE_RUN=/tmp/before.bin ./quorvane_tests --gtest_filter='ReferenceRun.*'   (old build)
-//   QUORVANE_REFERENCE_RUN=/tmp/before.bin ./quorvane_tests --gtest_filter='ReferenceRun.*'   (new build)
-TEST (ReferenceRun, MatchesTheRecordingBitForBit)
+namespace
 {
-    const char* path = std::getenv ("QUORVANE_REFERENCE_RUN");
-    if (path == nullptr || *path == 0)
-        GTEST_SKIP() << "QUORVANE_REFERENCE_RUN is not set";
+bool recordingAnew()
+{
+    const char* value = std::getenv ("QUORVANE_RECORD_REFERENCE");
+    return value != nullptr && *value != 0 && std::string (value) != "0";
+}
 
-    const auto now = runReferenceTable();
-    for (const auto& c : now)
-        for (const float v : c.values)
-            ASSERT_TRUE (std::isfinite (v)) << c.name;
+std::vector<int> casesWhere (bool programs)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < (int) referenceCases().size(); ++i)
+        if ((referenceCases()[(size_t) i].program >= 0) == programs)
+            indices.push_back (i);
+    return indices;
+}
 
-    std::vector<ReferenceCase> recorded;
-    if (! readReferenceFile (path, recorded))
+std::string caseName (const testing::TestParamInfo<int>& info)
+{
+    return referenceCases()[(size_t) info.param].name;
+}
+
+void expectFinite (const Recording& recording)
+{
+    for (const auto& stream : recording.streams)
+        for (size_t i = 0; i < stream.values.size(); ++i)
+            ASSERT_TRUE (std::isfinite (stream.values[i])) << stream.name << " " << i;
+}
+
+// Compares a case's run with its recording, or records it when asked to.
+void matchRecording (const ReferenceCase& c, const Recording& now)
+{
+    expectFinite (now);
+    const auto path = referenceFile (c);
+    if (recordingAnew())
     {
-        ASSERT_TRUE (writeReferenceFile (path, now)) << path;
-        GTEST_SKIP() << "recorded " << now.size() << " cases to " << path;
+        ASSERT_TRUE (writeRecording (path, now)) << path;
+        return;
     }
 
-    EXPECT_EQ (compareReferenceRuns (recorded, now), "");
+    Recording recorded;
+    ASSERT_TRUE (readRecording (path, recorded))
+        << path << " is missing or damaged: record it with QUORVANE_RECORD_REFERENCE=1 (see the README)";
+    const auto differences = compareRecordings (recorded, now);
+    EXPECT_TRUE (differences.empty()) << "case " << c.name << " differs from " << path << ":\n" << differences;
 }
+
+struct ReferenceRun : testing::TestWithParam<int>
+{
+    const ReferenceCase& theCase() const { return referenceCases()[(size_t) GetParam()]; }
+};
+
+// The cases that drive the engine itself, where tests can choose its paths.
+struct ReferenceRunEngine : ReferenceRun
+{
+};
+} // namespace
+
+TEST_P (ReferenceRun, MatchesTheRecording)
+{
+    matchRecording (theCase(), runReferenceCase (theCase()));
+}
+
+// Where the processor has AVX the engine's hot loops run 8 floats wide; the narrow form (what a processor
+// without AVX runs) must give the same recording to the bit.
+TEST_P (ReferenceRunEngine, NarrowLoopsMatchTheRecording)
+{
+    if (! useWideVectors())
+        GTEST_SKIP() << "this processor has no AVX: the main test runs the narrow loops";
+    if (recordingAnew())
+        GTEST_SKIP() << "recording";
+
+    allowWideVectors (false);
+    const auto narrow = runReferenceCase (theCase());
+    allowWideVectors (true);
+    matchRecording (theCase(), narrow);
+}
+
+// Steady bands skip work (their detectors run for a whole piece at once, their filters join held samples
+// without a comparison of constants); with or without the shortcuts every case gives the same output and
+// meters to the bit. This holds on any machine, so it compares two runs rather than a recording.
+TEST_P (ReferenceRunEngine, ShortcutsOfSteadyBandsChangeNothing)
+{
+    const auto differences = compareRecordings (runReferenceCase (theCase(), true), runReferenceCase (theCase(), false));
+    EXPECT_TRUE (differences.empty()) << "case " << theCase().name << ", the long way against the shortcuts:\n"
+                                      << differences;
+}
+
+TEST (ReferenceRunTable, NamesAreUniqueAndMetersAreNamedInOrder)
+{
+    std::set<std::string> files;
+    for (const auto& c : referenceCases())
+        EXPECT_TRUE (files.insert (juce::File (referenceFile (c)).getFileName().toStdString()).second) << c.name;
+
+    // Every recording in the folder belongs to a case of the table.
+    for (const auto& file : juce::File (referenceFolder()).findChildFiles (juce::File::findFiles, false))
+        EXPECT_EQ (files.count (file.getFileName().toStdString()), 1u) << file.getFullPathName() << " has no case";
+
+    EXPECT_EQ (meterName (0), "liveGainDb[0]");
+    EXPECT_EQ (meterName (6 * engineNumBands), "resoReduction[0]");
+    EXPECT_EQ (meterName (metersPerSnapshot() - 1), "currentMotionStep");
+
+    const auto idle = runReferenceCase (referenceCases().front());
+    EXPECT_EQ (idle.streams.back().values.size() % (size_t) metersPerSnapshot(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ReferenceRun, testing::ValuesIn (casesWhere (false)), caseName);
+INSTANTIATE_TEST_SUITE_P (Programs, ReferenceRun, testing::ValuesIn (casesWhere (true)), caseName);
+INSTANTIATE_TEST_SUITE_P (Cases, ReferenceRunEngine, testing::ValuesIn (casesWhere (false)), caseName);
