@@ -8,8 +8,8 @@
 #include <set>
 
 // Every case of the reference run against its committed recording, bit for bit. A deliberate change of
-// sound records them anew (see the README):
-//   QUORVANE_RECORD_REFERENCE=1 ./quorvane_tests --gtest_filter='*/ReferenceRun.*'   (scripts/record-reference.sh)
+// sound records them anew (scripts/record-reference.sh, see the README):
+//   QUORVANE_RECORD_REFERENCE=1 ./quorvane_tests --gtest_filter='*ReferenceRun.MatchesTheRecording*'
 using namespace testing_support;
 
 namespace
@@ -20,18 +20,17 @@ bool recordingAnew()
     return value != nullptr && *value != 0 && std::string (value) != "0";
 }
 
-std::vector<int> casesWhere (bool programs)
-{
-    std::vector<int> indices;
-    for (int i = 0; i < (int) referenceCases().size(); ++i)
-        if ((referenceCases()[(size_t) i].program >= 0) == programs)
-            indices.push_back (i);
-    return indices;
-}
+// The table runs in parts, so that CTest spreads it over the cores without a process per case.
+constexpr int parts = 8;
 
-std::string caseName (const testing::TestParamInfo<int>& info)
+std::vector<const ReferenceCase*> casesOfPart (int part, bool engineOnly)
 {
-    return referenceCases()[(size_t) info.param].name;
+    std::vector<const ReferenceCase*> list;
+    const auto& all = referenceCases();
+    for (size_t i = (size_t) part; i < all.size(); i += parts)
+        if (! engineOnly || all[i].program < 0)
+            list.push_back (&all[i]);
+    return list;
 }
 
 void expectFinite (const Recording& recording)
@@ -44,6 +43,7 @@ void expectFinite (const Recording& recording)
 // Compares a case's run with its recording, or records it when asked to.
 void matchRecording (const ReferenceCase& c, const Recording& now)
 {
+    SCOPED_TRACE ("case " + c.name);
     expectFinite (now);
     const auto path = referenceFile (c);
     if (recordingAnew())
@@ -61,44 +61,47 @@ void matchRecording (const ReferenceCase& c, const Recording& now)
 
 struct ReferenceRun : testing::TestWithParam<int>
 {
-    const ReferenceCase& theCase() const { return referenceCases()[(size_t) GetParam()]; }
-};
-
-// The cases that drive the engine itself, where tests can choose its paths.
-struct ReferenceRunEngine : ReferenceRun
-{
 };
 } // namespace
 
 TEST_P (ReferenceRun, MatchesTheRecording)
 {
-    matchRecording (theCase(), runReferenceCase (theCase()));
+    for (const auto* c : casesOfPart (GetParam(), false))
+        matchRecording (*c, runReferenceCase (*c));
 }
 
 // Where the processor has AVX the engine's hot loops run 8 floats wide; the narrow form (what a processor
-// without AVX runs) must give the same recording to the bit.
-TEST_P (ReferenceRunEngine, NarrowLoopsMatchTheRecording)
+// without AVX runs) must give the same recordings to the bit.
+TEST_P (ReferenceRun, NarrowLoopsMatchTheRecording)
 {
     if (! useWideVectors())
-        GTEST_SKIP() << "this processor has no AVX: the main test runs the narrow loops";
+        GTEST_SKIP() << "this processor has no AVX: the recordings are compared with the narrow loops already";
     if (recordingAnew())
         GTEST_SKIP() << "recording";
 
-    allowWideVectors (false);
-    const auto narrow = runReferenceCase (theCase());
-    allowWideVectors (true);
-    matchRecording (theCase(), narrow);
+    for (const auto* c : casesOfPart (GetParam(), true))
+    {
+        allowWideVectors (false);
+        const auto narrow = runReferenceCase (*c);
+        allowWideVectors (true);
+        matchRecording (*c, narrow);
+    }
 }
 
 // Steady bands skip work (their detectors run for a whole piece at once, their filters join held samples
 // without a comparison of constants); with or without the shortcuts every case gives the same output and
 // meters to the bit. This holds on any machine, so it compares two runs rather than a recording.
-TEST_P (ReferenceRunEngine, ShortcutsOfSteadyBandsChangeNothing)
+TEST_P (ReferenceRun, ShortcutsOfSteadyBandsChangeNothing)
 {
-    const auto differences = compareRecordings (runReferenceCase (theCase(), true), runReferenceCase (theCase(), false));
-    EXPECT_TRUE (differences.empty()) << "case " << theCase().name << ", the long way against the shortcuts:\n"
-                                      << differences;
+    for (const auto* c : casesOfPart (GetParam(), true))
+    {
+        const auto differences = compareRecordings (runReferenceCase (*c, true), runReferenceCase (*c, false));
+        EXPECT_TRUE (differences.empty()) << "case " << c->name << ", the long way against the shortcuts:\n"
+                                          << differences;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Part, ReferenceRun, testing::Range (0, parts));
 
 TEST (ReferenceRunTable, NamesAreUniqueAndMetersAreNamedInOrder)
 {
@@ -118,6 +121,3 @@ TEST (ReferenceRunTable, NamesAreUniqueAndMetersAreNamedInOrder)
     EXPECT_EQ (idle.streams.back().values.size() % (size_t) metersPerSnapshot(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ReferenceRun, testing::ValuesIn (casesWhere (false)), caseName);
-INSTANTIATE_TEST_SUITE_P (Programs, ReferenceRun, testing::ValuesIn (casesWhere (true)), caseName);
-INSTANTIATE_TEST_SUITE_P (Cases, ReferenceRunEngine, testing::ValuesIn (casesWhere (false)), caseName);
