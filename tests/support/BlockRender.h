@@ -43,13 +43,15 @@ inline Stereo noteBursts (int n, double rate)
     return x;
 }
 
-// The engine's output for `input` in blocks of blockSize. setUp makes the settings; change, when given,
-// may move them before each block (it is told the block's first sample).
-inline Stereo renderInBlocks (const Stereo& input, int blockSize, const std::function<void (EngineSettings&)>& setUp,
+// The engine's output for `input` in host blocks of the sizes blockAt gives for each block's first sample.
+// setUp makes the settings; change, when given, may move them before each block (it is told the block's
+// first sample).
+inline Stereo renderInBlocks (const Stereo& input, const std::function<int (int)>& blockAt,
+                              const std::function<void (EngineSettings&)>& setUp,
                               const std::function<void (EngineSettings&, int)>& change = {}, double rate = 48000.0)
 {
     BandEngine engine;
-    engine.prepare (std::max (blockSize, 512), 1, rate);
+    engine.prepare (4096, 1, rate);
     EngineSettings settings;
     setUp (settings);
     TransportInfo transport;
@@ -58,9 +60,9 @@ inline Stereo renderInBlocks (const Stereo& input, int blockSize, const std::fun
 
     Stereo out = input;
     const int total = (int) input.left.size();
-    for (int pos = 0; pos < total; pos += blockSize)
+    for (int pos = 0, n = 0; pos < total; pos += n)
     {
-        const int n = std::min (blockSize, total - pos);
+        n = std::min (blockAt (pos), total - pos);
         if (change)
             change (settings, pos);
         transport.ppqPosition = pos / rate * transport.bpm / 60.0;
@@ -68,6 +70,13 @@ inline Stereo renderInBlocks (const Stereo& input, int blockSize, const std::fun
         engine.process (channels, 2, n, nullptr, 0, settings, transport);
     }
     return out;
+}
+
+// The same in blocks of one size (at most 4096).
+inline Stereo renderInBlocks (const Stereo& input, int blockSize, const std::function<void (EngineSettings&)>& setUp,
+                              const std::function<void (EngineSettings&, int)>& change = {}, double rate = 48000.0)
+{
+    return renderInBlocks (input, [blockSize] (int) { return blockSize; }, setUp, change, rate);
 }
 
 // The RMS of a - b over samples [from, to) of both channels.

@@ -1,6 +1,9 @@
 // Every setting that feeds a cache, a "has it changed?" check or a shortcut of the engine, moved while audio
-// runs, is heard: after the move the sound becomes the one the new setting makes from the start, at every
-// host block size.
+// runs, is heard: after the move the sound becomes the one the new setting makes from the start, at host
+// blocks of 97 and 4096 samples, and of single samples around the move (a single-sample block costs the
+// engine's whole round, so the rest of that run goes in blocks of 512, as a host may change its block size
+// between calls). Blocks of 512 would repeat those of 4096 here: both make pieces of 512 and move the
+// setting at the same sample.
 #include "engine/BandChoices.h"
 #include "engine/BandFilterDesign.h"
 #include "support/BlockRender.h"
@@ -177,14 +180,19 @@ TEST_P (SettingsMovedMidRun, EveryMoveIsHeardAtEveryHostBlockSize)
     const auto input = noteBursts (total, sr);
 
     for (size_t k = (size_t) GetParam(); k < std::size (moves); k += parts)
-        for (const int blockSize : { 1, 97, 512, 4096 })
+        for (const int blockSize : { 1, 97, 4096 })
         {
+            const auto blockAt = [blockSize] (int pos)
+            {
+                const bool nearTheMove = pos >= moveAt - 1024 && pos < moveAt + 4096;
+                return blockSize > 1 ? blockSize : nearTheMove ? 1 : 512;
+            };
             const auto& m = moves[k];
             const auto movedTo = [&m] (EngineSettings& s) { m.setUp (s); m.move (s); };
-            const auto stays = renderInBlocks (input, blockSize, m.setUp);
-            const auto fresh = renderInBlocks (input, blockSize, movedTo);
+            const auto stays = renderInBlocks (input, blockAt, m.setUp);
+            const auto fresh = renderInBlocks (input, blockAt, movedTo);
             bool movedYet = false;
-            const auto moved = renderInBlocks (input, blockSize, m.setUp, [&m, &movedYet] (EngineSettings& s, int pos) {
+            const auto moved = renderInBlocks (input, blockAt, m.setUp, [&m, &movedYet] (EngineSettings& s, int pos) {
                 if (pos >= moveAt && ! movedYet)
                     m.move (s);
                 movedYet = movedYet || pos >= moveAt;
