@@ -103,7 +103,7 @@ bool readRecording (const std::string& path, Recording& recording)
     return raw.isExhausted();
 }
 
-std::string compareRecordings (const Recording& recorded, const Recording& now)
+std::string compareRecordings (const Recording& recorded, const Recording& now, double tolerance)
 {
     std::ostringstream report;
     report.precision (9);
@@ -125,11 +125,12 @@ std::string compareRecordings (const Recording& recorded, const Recording& now)
         double largest = 0.0;
         for (size_t i = 0; i < a.values.size(); ++i)
         {
-            if (bitsOf (a.values[i]) == bitsOf (b.values[i]))
+            const double d = std::abs ((double) a.values[i] - (double) b.values[i]);
+            if (bitsOf (a.values[i]) == bitsOf (b.values[i])
+                || (tolerance > 0.0 && d <= tolerance * (1.0 + std::abs ((double) a.values[i]))))
                 continue;
             first = std::min (first, i);
             ++differing;
-            const double d = std::abs ((double) a.values[i] - (double) b.values[i]);
             largest = std::isnan (d) ? d : std::max (largest, d);
         }
         if (differing == 0)

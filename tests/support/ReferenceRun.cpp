@@ -73,6 +73,7 @@ struct Renderer
     virtual void process (float* const* channels, const float* const* keys, int n, double ppq) = 0;
     virtual const EngineMeters& meters() const = 0;
     virtual const std::vector<float>& layerFeed() const = 0;
+    virtual bool suppressorOn() const = 0;
 };
 
 struct EngineRenderer : Renderer
@@ -96,6 +97,7 @@ struct EngineRenderer : Renderer
 
     const EngineMeters& meters() const override { return engine.meters; }
     const std::vector<float>& layerFeed() const override { return engine.getLayerFeed(); }
+    bool suppressorOn() const override { return settings.resoOn; }
 
     const ReferenceCase& theCase;
     BandEngine engine;
@@ -134,6 +136,7 @@ struct ProgramRenderer : Renderer
 
     const EngineMeters& meters() const override { return processor.getEngine().meters; }
     const std::vector<float>& layerFeed() const override { return processor.getEngine().getLayerFeed(); }
+    bool suppressorOn() const override { return processor.getLastEngineSettings().resoOn; }
 
     QuorvaneProcessor processor;
     FakePlayHead playHead;
@@ -155,6 +158,7 @@ Recording runReferenceCase (const ReferenceCase& c, bool shortcuts)
     auto* engineCase = dynamic_cast<EngineRenderer*> (renderer.get());
 
     Recording::Stream layer { "layer feed", {} }, meters { "meters", {} };
+    bool ranTheSuppressor = false;
     int pos = 0, nextSnapshot = meterInterval;
     for (int block = 0; pos < total; ++block)
     {
@@ -166,6 +170,7 @@ Recording runReferenceCase (const ReferenceCase& c, bool shortcuts)
         const float* keys[2] = { key.data() + pos, key.data() + pos };
         // The transport starts in a one-beat pre-roll.
         renderer->process (io, keys, n, pos / c.rate * 128.0 / 60.0 - 1.0);
+        ranTheSuppressor = ranTheSuppressor || renderer->suppressorOn();
 
         const auto& feed = renderer->layerFeed();
         layer.values.insert (layer.values.end(), feed.begin(), feed.begin() + std::min (n, (int) feed.size()));
@@ -178,6 +183,7 @@ Recording runReferenceCase (const ReferenceCase& c, bool shortcuts)
     }
 
     Recording recording;
+    recording.ranTheSuppressor = ranTheSuppressor;
     const int outputs = c.program >= 0 ? 2 : c.channels;
     for (int ch = 0; ch < outputs; ++ch)
         recording.streams.push_back ({ outputs == 1 ? "mono" : ch == 0 ? "left" : "right", std::move (channels[ch]) });

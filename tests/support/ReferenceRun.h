@@ -36,6 +36,10 @@ struct Recording
         std::vector<float> values;
     };
     std::vector<Stream> streams;
+
+    // The resonance suppressor ran: its FFT (FFTW) picks its code by the processor, AVX or SSE2, which
+    // rounds differently. Not part of the file.
+    bool ranTheSuppressor = false;
 };
 
 // The one table of cases.
@@ -53,10 +57,10 @@ std::string referenceFile (const ReferenceCase& c);
 bool writeRecording (const std::string& path, const Recording& recording);
 bool readRecording (const std::string& path, Recording& recording);
 
-// Compares two recordings bit for bit: an empty string when they match, else one line per stream that
-// differs, naming the stream, the first differing value (for meters: the snapshot and the meter) and how
-// many differ.
-std::string compareRecordings (const Recording& recorded, const Recording& now);
+// Compares two recordings bit for bit, or with tolerance > 0 allowing |now - recorded| up to
+// tolerance * (1 + |recorded|): an empty string when they match, else one line per stream that differs,
+// naming the stream, the first differing value (for meters: the snapshot and the meter) and how many differ.
+std::string compareRecordings (const Recording& recorded, const Recording& now, double tolerance = 0.0);
 
 // How many values one meter snapshot holds, and the name of value `index` of a snapshot, e.g.
 // "liveGainDb[3]" (in the order MeterSet pairs its meters).

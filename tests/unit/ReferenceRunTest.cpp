@@ -40,6 +40,20 @@ void expectFinite (const Recording& recording)
             ASSERT_TRUE (std::isfinite (stream.values[i])) << stream.name << " " << i;
 }
 
+// The recordings are made on a processor with AVX. Without it, the engine's narrow loops give the same bits
+// (see NarrowLoopsMatchTheRecording) and so do glibc's functions without FMA or AVX2 (checked once by hand
+// with GLIBC_TUNABLES masking them), but FFTW's SSE2 code rounds the resonance suppressor's FFT otherwise
+// than its AVX code: on a processor without AVX (checked under an emulated one), the cases that run the
+// suppressor differ by up to 1.1e-7 in their samples and 2.5e-5 dB in their meters. There they are held
+// to this tolerance, relative to 1 + |value|; everywhere else, and on processors with AVX, to the bit.
+constexpr double toleranceWithoutAvx = 1.0e-4;
+
+bool processorHasAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+
 // Compares a case's run with its recording, or records it when asked to.
 void matchRecording (const ReferenceCase& c, const Recording& now)
 {
@@ -55,7 +69,8 @@ void matchRecording (const ReferenceCase& c, const Recording& now)
     Recording recorded;
     ASSERT_TRUE (readRecording (path, recorded))
         << path << " is missing or damaged: record it with QUORVANE_RECORD_REFERENCE=1 (see the README)";
-    const auto differences = compareRecordings (recorded, now);
+    const double tolerance = now.ranTheSuppressor && ! processorHasAvx() ? toleranceWithoutAvx : 0.0;
+    const auto differences = compareRecordings (recorded, now, tolerance);
     EXPECT_TRUE (differences.empty()) << "case " << c.name << " differs from " << path << ":\n" << differences;
 }
 
