@@ -107,6 +107,28 @@ TEST_F (PresetCommandsTest, FavouritesOnlyArrowsVisitTheFactoryFavouritesOnly)
     EXPECT_FLOAT_EQ (h.value ("b0gain"), presetGain);
 }
 
+// Three factory favourites (22, 51, 89), so that stepping back and stepping on reach different ones.
+TEST_F (PresetCommandsTest, FavouritesOnlyArrowsStepBothWaysThroughThreeFavourites)
+{
+    writeFavourites ("#onlyFavs=1\r\nfactory:Pad Wash\r\nfactory:Harmonic Build Up\r\nfactory:Master Glow\r\n");
+
+    struct Step { int from; bool next; int expected; };
+    const Step steps[] = {
+        { 60, false, 51 }, { 51, false, 22 }, { 22, false, 89 },   // back, and round past the first
+        { 60, true, 89 },  { 89, true, 22 },  { 22, true, 51 },    // on, and round past the last
+        { 10, false, 89 }, { 95, true, 22 },  { 51, true, 89 },
+    };
+    for (const auto& s : steps)
+    {
+        h.processor.loadFactoryPreset (s.from);
+        if (s.next)
+            root().nextPresetClicked();
+        else
+            root().previousPresetClicked();
+        EXPECT_EQ (program(), s.expected) << (s.next ? "next from " : "previous from ") << s.from;
+    }
+}
+
 TEST_F (PresetCommandsTest, MenuListsCategoriesFavouritesAndTheUsersPresetsSortedByName)
 {
     const juce::StringArray names { "zeta", "b second", "A first", "v1.2 mix", juce::String::fromUTF8 ("\xc3\x84rger"),
