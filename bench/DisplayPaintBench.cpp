@@ -1,8 +1,8 @@
 // Cost of one editor frame with the spectrum display: the display's tick (four analyser curves) and the
 // paint of the whole 1180 x 720 editor, or of the display alone, into a software image. 24 bands are on,
 // spread over the seven kinds; the tab is the benchmark's argument (0 to 8). Report the median.
-#include "processor/QuorvaneProcessor.h"
-#include "ui/QuorvaneEditor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "ui/root/QuorvaneEditor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // program with the most bands loaded and the analysers fed with audio. Reported per full frame; the
 // band-card cases report a display frame instead: a tick, then the editor painted through the plot (what
 // moving analysers repaint) with the card of the tab's first band open.
-#include "processor/QuorvaneProcessor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
 #include "tests/support/ManyBandProgram.h"
-#include "ui/QuorvaneEditor.h"
+#include "ui/root/QuorvaneEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

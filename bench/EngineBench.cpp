@@ -1,6 +1,6 @@
 // Real-time load of the band engine: CPU seconds spent per second of audio processed.
-#include "engine/BandChoices.h"
-#include "engine/BandEngine.h"
+#include "engine/core/BandChoices.h"
+#include "engine/pipeline/BandEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -1,11 +1,80 @@
 # The plug-in's own sources (beside the engine library) and the settings every target that compiles them
-# shares.
+# shares. Every source is listed by name, folder by folder.
 
-file(GLOB QUORVANE_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/processor/*.cpp
-    ${CMAKE_SOURCE_DIR}/ui/*.cpp)
+# Fails the configuration when a .cpp file under a folder is missing from the list named by listVar, so that
+# a file added without listing it is an error instead of code that silently never builds.
+function(quorvane_check_listed folder listVar)
+    file(GLOB_RECURSE found RELATIVE ${folder} ${folder}/*.cpp)
+    foreach(file IN LISTS found)
+        if(NOT file IN_LIST ${listVar} AND NOT "${folder}/${file}" IN_LIST ${listVar}
+           AND NOT file MATCHES "^data/" AND NOT file MATCHES "PluginEntry.cpp$")
+            message(FATAL_ERROR "${folder}/${file} is not in ${listVar}: list it in its CMake file")
+        endif()
+    endforeach()
+endfunction()
+
+set(QUORVANE_SOURCES
+    ${CMAKE_SOURCE_DIR}/processor/params/ParameterLayout.cpp
+    ${CMAKE_SOURCE_DIR}/processor/params/ValueText.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/ABSlots.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/FactoryPrograms.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/MatchCommand.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/MotionPatterns.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/PluginState.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/ProcessorAudioBlock.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/QuorvaneProcessor.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/ReferenceLearning.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/SettingsFile.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/UserPresets.cpp
+    ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresetData.cpp
+    ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresets.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/FfmpegAudioFormat.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/FftAnalysisBlock.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/MatchFitting.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/ReferenceFileAnalysis.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/SpectrumBands.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/StateChoices.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/StateProperties.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/UntrustedText.cpp
+    ${CMAKE_SOURCE_DIR}/ui/cards/MotionPanel.cpp
+    ${CMAKE_SOURCE_DIR}/ui/cards/NodePanel.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/BandResponse.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/CachedLayer.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/NodeLabel.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/NodePainting.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/SpectrumAnalyser.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/SpectrumCommands.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/SpectrumMouse.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/SpectrumPainting.cpp
+    ${CMAKE_SOURCE_DIR}/ui/display/SpectrumView.cpp
+    ${CMAKE_SOURCE_DIR}/ui/params/BandCommands.cpp
+    ${CMAKE_SOURCE_DIR}/ui/params/ParameterCache.cpp
+    ${CMAKE_SOURCE_DIR}/ui/params/ParameterWrite.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/FavouritesStore.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/MotionLanes.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/PanelContent.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/PresetCommands.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/QuorvaneEditor.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/QuorvaneUI.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/QuorvaneUIRefresh.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/ReferenceControls.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/RootPainting.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/SettingsOverlays.cpp
+    ${CMAKE_SOURCE_DIR}/ui/root/StatusBox.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Bars.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/FavouriteStar.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/GradientBands.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Knob.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Look.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Meter.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/ParameterBox.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Pill.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/Segmented.cpp
+    ${CMAKE_SOURCE_DIR}/ui/widgets/ValueTexts.cpp)
+quorvane_check_listed (${CMAKE_SOURCE_DIR}/processor QUORVANE_SOURCES)
+quorvane_check_listed (${CMAKE_SOURCE_DIR}/ui QUORVANE_SOURCES)
 # The entry point the VST3 wrapper calls belongs to the plug-in alone.
-set(QUORVANE_PLUGIN_ENTRY_SOURCE ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
+set(QUORVANE_PLUGIN_ENTRY_SOURCE ${CMAKE_SOURCE_DIR}/processor/plugin/PluginEntry.cpp)
 list(REMOVE_ITEM QUORVANE_SOURCES ${QUORVANE_PLUGIN_ENTRY_SOURCE})
 
 # JUCE configuration every piece of code that includes JUCE's headers must agree on.

@@ -2,7 +2,7 @@
 // favourites store reads it, queries it and changes it.
 #include "fuzz/FuzzSession.h"
 #include "fuzz/FuzzTarget.h"
-#include "ui/FavouritesStore.h"
+#include "ui/root/FavouritesStore.h"
 
 namespace
 {

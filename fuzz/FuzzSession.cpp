@@ -1,6 +1,6 @@
 #include "fuzz/FuzzSession.h"
 
-#include "processor/SpectrumBands.h"
+#include "processor/reference/SpectrumBands.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/QuorvaneProcessor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
 
 #include <chrono>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // dropped once under each extension a reference may have: every decoder sees every input.
 #include "fuzz/FuzzSession.h"
 #include "fuzz/FuzzTarget.h"
-#include "processor/SpectrumBands.h"
+#include "processor/reference/SpectrumBands.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 // Writes seed inputs for the fuzz targets: the files the plug-in writes itself, one folder per target.
 // Usage: quorvane_fuzz_seeds <folder>. HOME should point at a scratch folder: the settings and the
 // captured spectrum are written where the plug-in keeps them and copied from there.
-#include "processor/QuorvaneProcessor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates processor/FactoryPresetData.cpp, the rows of the factory preset table.
+"""Generates processor/presets/FactoryPresetData.cpp, the rows of the factory preset table.
 
 Usage: gen_factory_presets.py <markdown document> [<output .cpp>]
 
@@ -204,7 +204,7 @@ def render(rows):
         "// Literal values are listed as written; spreads and step patterns are expanded by",
         "// buildFactoryPresets in FactoryPresets.cpp.",
         "",
-        '#include "processor/FactoryPresets.h"',
+        '#include "processor/presets/FactoryPresets.h"',
         "",
         "namespace factoryrows",
         "{",

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/QuorvaneProcessor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
 #include "support/TestProcessor.h"
-#include "ui/QuorvaneEditor.h"
+#include "ui/root/QuorvaneEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BandEngine.h"
+#include "engine/pipeline/BandEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/FactoryPresets.h"
+#include "processor/presets/FactoryPresets.h"
 
 namespace testing_support
 {

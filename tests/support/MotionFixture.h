@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ParameterLayout.h"
+#include "processor/params/ParameterLayout.h"
 #include "support/EditorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The reference run's one table of cases.
 #include "support/ReferenceRun.h"
 
-#include "engine/BandChoices.h"
-#include "engine/BandFilterDesign.h"
-#include "processor/FactoryPresets.h"
+#include "engine/core/BandChoices.h"
+#include "engine/filter/BandFilterDesign.h"
+#include "processor/presets/FactoryPresets.h"
 #include "support/EngineHarness.h"
 
 #include <cmath>

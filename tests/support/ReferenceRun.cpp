@@ -1,6 +1,6 @@
 #include "support/ReferenceRun.h"
 
-#include "engine/BandEngine.h"
+#include "engine/pipeline/BandEngine.h"
 #include "support/TestProcessor.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineRecords.h"
+#include "engine/core/EngineRecords.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/QuorvaneProcessor.h"
+#include "processor/plugin/QuorvaneProcessor.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>

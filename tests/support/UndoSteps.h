@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/QuorvaneProcessor.h"
-#include "ui/ParameterWrite.h"
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "ui/params/ParameterWrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,47 @@
+#include "engine/stages/HarmonicCut.h"
+
+#include "engine/core/BandChoices.h"
+#include "engine/core/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool bandCutsHarmonics (int kind, float gainDb) noexcept
+{
+    return (kind == BandKind::harmonics || kind == BandKind::saturation) && gainDb < -0.05f;
+}
+
+bool placeHarmonicCutDips (SvfSection (&bells)[numFlavourHarmonics], int kind, int hmode, int character,
+                           float freqHz, float gainDb, float motionFactor, float q, double sampleRate) noexcept
+{
+    float weights[numFlavourHarmonics];
+    harmonicFlavourWeights (weights, kind, hmode, character);
+
+    const float sr = (float) sampleRate;
+    const float bellQ = juce::jlimit (2.0f, 16.0f, 4.0f * q);
+    bool anyBell = false;
+
+    for (int j = 0; j < numFlavourHarmonics; ++j)
+    {
+        const int harmonic = j + 2;
+        const float centre = (float) harmonic * freqHz;
+        SvfSection& s = bells[j];
+
+        if (weights[j] < 0.01f || centre > 0.45f * sr)
+        {
+            s = SvfSection();
+            s.m0 = -1.0f;   // skipped
+            continue;
+        }
+
+        const double fk = std::min (std::max ((double) centre, 5.0), 0.4999 * sampleRate);
+        const float A = std::pow (10.0f, weights[j] * gainDb * 0.6f * motionFactor / 40.0f);
+        s.g = (float) std::tan (piDouble * fk / sampleRate);
+        s.k = 1.0f / (bellQ * A);
+        s.m0 = 1.0f;
+        s.m1 = s.k * (A * A - 1.0f);
+        s.m2 = 0.0f;
+        anyBell = true;
+    }
+    return anyBell;
+}

@@ -1,0 +1,40 @@
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/reference/MatchFitting.h"
+
+// MATCH: fits EQ bands to the difference between the learned track and the reference and writes them into
+// free bands as one undoable edit.
+int QuorvaneProcessor::matchToReference (int maxBands, float amount)
+{
+    if (! hasReference || trackFrames < 8.0)
+        return 0;
+
+    auto diff = differenceCurve (trackCurve, referenceCurve, 0.33f);
+    const auto bands = fitMatchBands (diff, amount, maxBands);
+
+    // Copying the state flushes the parameter values into the tree's undo history: what is still pending
+    // belongs to the edit before MATCH, and MATCH's own writes go into "Match" before this returns.
+    valueTreeState.copyState();
+    undoManager.beginNewTransaction ("Match");
+
+    int written = 0;
+    for (const auto& band : bands)
+    {
+        const int b = firstFreeBand();
+        if (b < 0)
+            break;
+
+        for (const auto& suffix : bandParamSuffixes)
+            if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        const std::pair<const char*, float> fitted[] = {
+            { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },
+        };
+        for (const auto& [suffix, value] : fitted)
+            setParameterPlain (bandParamId (b, suffix), value);
+
+        ++written;
+    }
+    valueTreeState.copyState();
+    return written;
+}

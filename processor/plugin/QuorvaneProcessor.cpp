@@ -1,0 +1,191 @@
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/plugin/MessageThreadCall.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int maxResonanceLatency = 8192;
+constexpr int engineChangePollMs = 10;
+
+juce::AudioChannelSet monoOrStereoOnly (const juce::AudioChannelSet& set, bool& ok)
+{
+    ok = set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    return set;
+}
+} // namespace
+
+QuorvaneProcessor::QuorvaneProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+      valueTreeState (*this, &undoManager, "QUORVANE", createParameterLayout())
+{
+    for (int band = 0; band < numBands; ++band)
+        for (int k = 0; k < numBandParams; ++k)
+            bandParamPtrs[band][k] = valueTreeState.getRawParameterValue (bandParamId (band, bandParamSuffixes[k].toRawUTF8()));
+
+    for (int g = 0; g < numGlobalParams; ++g)
+        globalParamPtrs[g] = valueTreeState.getRawParameterValue (globalParamIds[g]);
+
+    for (int j = 0; j < numMotionSteps; ++j)
+        motionStepPtrs[j] = valueTreeState.getRawParameterValue (motionStepId (j));
+
+    valueTreeState.addParameterListener ("resoOn", this);
+    valueTreeState.addParameterListener ("quality", this);
+
+    // The parameter tree's flush timer is already running on the message thread, and a host may construct
+    // the plug-in on a thread of its own: the tree is written there.
+    auto setUpState = [this]
+    {
+        auto& state = valueTreeState.state;
+        for (auto* flag : { "anaPre", "anaPost", "anaSc", "anaLayer" })
+            state.setProperty (flag, true, nullptr);
+        state.setProperty ("anaRange", 1, nullptr);
+        state.setProperty ("anaSpeed", 1, nullptr);
+        state.setProperty ("anaTilt", 4.5, nullptr);
+        state.setProperty ("tooltips", true, nullptr);
+
+        // Last: the user's saved defaults override the display properties above and "quality".
+        loadSettings();
+    };
+    if (! runOnMessageThreadAndWait (setUpState))
+        setUpState();
+
+    startTimer (engineChangePollMs);
+}
+
+QuorvaneProcessor::~QuorvaneProcessor()
+{
+    referencePool.removeAllJobs (true, 4000);
+    stopTimer();
+    valueTreeState.removeParameterListener ("resoOn", this);
+    valueTreeState.removeParameterListener ("quality", this);
+}
+
+//==============================================================================
+bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    bool outputOk = false;
+    const auto mainOut = monoOrStereoOnly (layouts.getMainOutputChannelSet(), outputOk);
+    if (! outputOk || layouts.getMainInputChannelSet() != mainOut)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+        bool sidechainOk = false;
+        monoOrStereoOnly (sidechain, sidechainOk);
+        if (sidechain.size() > 0 && ! sidechainOk)
+            return false;
+    }
+
+    return true;
+}
+
+void QuorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock building (engineBuildLock);
+
+    currentSampleRate = sampleRate;
+    maxBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 512);
+    activeQuality = (int) globalParamPtrs[gpQuality]->load();
+
+    engine.prepare (maxBlockSize, activeQuality, sampleRate);
+    activeQuality = engine.getQuality();
+
+    feedScratch.assign ((size_t) juce::jmax (maxBlockSize, 8192), 0.0f);
+    bypassDelay.prepare (maxResonanceLatency);
+
+    setLatencySamples (reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f));
+}
+
+int QuorvaneProcessor::reportedLatencyFor (bool resonanceOn) const noexcept
+{
+    return resonanceOn ? engine.getResonanceFftSize() : 0;
+}
+
+void QuorvaneProcessor::parameterChanged (const juce::String&, float)
+{
+    // No lock, no message, no system call: this may run on the audio thread.
+    engineChangePending.store (true, std::memory_order_release);
+}
+
+void QuorvaneProcessor::timerCallback()
+{
+    if (engineChangePending.exchange (false, std::memory_order_acquire))
+        applyEngineChanges();
+}
+
+void QuorvaneProcessor::applyEngineChanges()
+{
+    const float quality = globalParamPtrs[gpQuality]->load();
+
+    int wanted = 0;
+    bool rebuild = false;
+    {
+        const juce::ScopedLock building (engineBuildLock);
+        wanted = std::isfinite (quality) ? (int) quality : activeQuality; // a NaN from the host changes nothing
+        rebuild = wanted != activeQuality;
+    }
+
+    if (rebuild)
+    {
+        // suspendProcessing waits for a running block; the build lock is taken only after it, so a
+        // prepareToPlay holding the callback lock cannot deadlock with this update.
+        suspendProcessing (true);
+        {
+            const juce::ScopedLock building (engineBuildLock);
+            engine.setQuality (wanted);
+            activeQuality = engine.getQuality();
+        }
+        suspendProcessing (false);
+    }
+
+    // The engine keeps resonance as it was while the parameter holds NaN, and so does the latency.
+    const float resoOn = globalParamPtrs[gpResoOn]->load();
+    const int latency = reportedLatencyFor (resoOn > 0.5f);
+    if (std::isfinite (resoOn) && latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+//==============================================================================
+float QuorvaneProcessor::rawParameterValue (const juce::String& id) const
+{
+    if (auto* value = valueTreeState.getRawParameterValue (id))
+        return value->load();
+    return 0.0f;
+}
+
+void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainValue)
+{
+    if (! std::isfinite (plainValue)) // would reach the audio as NaN: the parameter keeps its value
+        return;
+
+    if (auto* parameter = valueTreeState.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// An on/off parameter keeps whatever value the host gave it (0.134 reads Off). When a whole state is applied
+// and its value reads the same, the parameter tree sees no change and the host would keep 0.134: give every
+// parameter the exact value of its reading, telling the host.
+void QuorvaneProcessor::settleParametersOnTheirSteps()
+{
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const float exact = ranged->convertTo0to1 (rawParameterValue (ranged->getParameterID()));
+            if (ranged->getValue() != exact)
+                ranged->setValueNotifyingHost (exact);
+        }
+}
+
+int QuorvaneProcessor::firstFreeBand() const
+{
+    for (int band = 0; band < numBands; ++band)
+        if (bandParamPtrs[band][bpOn]->load() < 0.5f)
+            return band;
+    return -1;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "engine/pipeline/BandEngine.h"
+#include "processor/plugin/AnalyserFifo.h"
+#include "processor/plugin/BypassDelay.h"
+#include "processor/reference/FftAnalysisBlock.h"
+#include "processor/params/ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class QuorvaneProcessor : public juce::AudioProcessor,
+                          public juce::AudioProcessorValueTreeState::Listener,
+                          private juce::Timer
+{
+public:
+    QuorvaneProcessor();
+    ~QuorvaneProcessor() override;
+
+    const juce::String getName() const override { return "QUORVANE"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 5.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // "resoOn" and "quality" changes, possibly from the host's audio thread: only a flag is raised here;
+    // a timer on the message thread applies them (latency, oversampler rebuild).
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Parameter helpers, in plain units. A value that is not finite is never written.
+    float rawParameterValue (const juce::String& id) const;
+    void setParameterPlain (const juce::String& id, float plainValue);
+    int firstFreeBand() const;
+
+    // Factory presets as host programs (FactoryPrograms.cpp).
+    void loadFactoryPreset (int index);
+    void migrateLegacyHarmonics();
+
+    // Custom motion patterns (MotionPatterns.cpp): message thread only.
+    void setMotionStep (int band, int step, float value);
+    float motionStep (int band, int step) const;
+    void clearMotionPattern (int band);
+    void loadMotionPatterns();
+
+    // A/B comparison slots (ABSlots.cpp): message thread only. An invalid tree is an empty slot.
+    void switchAB (int slot);
+    void copyToOtherAB();
+    int getActiveAbSlot() const noexcept { return activeAbSlot; }
+    const juce::ValueTree& getAbSlot (int slot) const noexcept { return abSlots[slot > 0 ? 1 : 0]; }
+
+    bool hasMatchReference() const noexcept { return hasReference; }
+    const float* getReferenceCurve() const noexcept { return referenceCurve; }
+
+    // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
+    // except the file analysis, which runs on referencePool.
+    void updateReferenceAnalysis();
+    double capturedSeconds() const noexcept { return trackSeconds; }
+    void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
+    bool useSidechainAsReference();
+    bool saveCapturedReference();
+    bool loadCapturedReference();
+    static juce::File capturedReferenceFile();
+    void loadReferenceFile (const juce::File& file);
+    bool isReferenceLoading() const noexcept { return referenceLoading.load(); }
+    const float* getTrackCurve() const noexcept { return trackCurve; }
+    double learnedTrackFrames() const noexcept { return trackFrames; }
+    double learnedSidechainFrames() const noexcept { return sidechainFrames; }
+
+    // MATCH (MatchCommand.cpp): writes up to maxBands EQ bands toward the reference in one undo
+    // transaction; returns how many were written.
+    int matchToReference (int maxBands, float amount);
+
+    // Per-user defaults for new instances and the user's own preset files.
+    static const juce::StringArray& settingsKeys();
+    static juce::File settingsFile();
+    static juce::File presetFolder();
+    void loadSettings();
+    bool saveSettings();  // false when the settings file could not be written
+    bool resetSettings(); // false when an existing settings file could not be removed
+    bool saveUserPreset (const juce::File& file);
+    bool loadUserPreset (const juce::File& file);
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    const BandEngine& getEngine() const noexcept { return engine; }
+    // The settings the last block handed to the engine (written by the audio thread).
+    const EngineSettings& getLastEngineSettings() const noexcept { return engineSettings; }
+    const AnalyserFifo& getInputFifo() const noexcept { return inputFifo; }
+    const AnalyserFifo& getOutputFifo() const noexcept { return outputFifo; }
+    const AnalyserFifo& getSidechainFifo() const noexcept { return sidechainFifo; }
+    const AnalyserFifo& getLayerFifo() const noexcept { return layerFifo; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    int getActiveQuality() const noexcept { return activeQuality; }
+    size_t getFeedScratchSize() const noexcept { return feedScratch.size(); }
+
+    std::atomic<float> inputPeak { 0.0f };
+    std::atomic<float> outputPeak { 0.0f };
+    std::atomic<int> soloBand { -1 };
+    std::atomic<bool> sidechainPresent { false };
+
+    std::atomic<float> customSteps[numBands][numMotionSteps] {};
+    std::atomic<bool> hasCustomSteps[numBands] {};
+
+    // Applies the oversampling and latency changes the audio thread asked for; the timer calls it on the
+    // message thread, and a caller that runs no message loop may call it directly.
+    void timerCallback() override;
+
+private:
+    void snapshotEngineSettings() noexcept;
+    void settleParametersOnTheirSteps();
+    TransportInfo readTransport() const noexcept;
+    int reportedLatencyFor (bool resonanceOn) const noexcept;
+    void applyEngineChanges();
+
+    float referenceCurve[256] {};
+    float trackCurve[256] {};
+    bool hasReference = false;
+    std::atomic<bool> referenceLoading { false };
+
+    void analyseReferenceFile (const juce::File& file);
+    // Makes curve the match reference under name; false (nothing changes) when it is not finite.
+    bool keepReference (const float* curve, const juce::String& name);
+
+    FftAnalysisBlock captureAnalysis { 13 };
+    float trackFrameDb[256] {};
+    float sidechainFrameDb[256] {};
+    std::vector<float> captureFrame = std::vector<float> (8192, 0.0f);
+    double trackPowerSum[256] {};
+    double trackFrames = 0.0;
+    double sidechainPowerSum[256] {};
+    double sidechainFrames = 0.0;
+    int64_t lastInputCount = 0;
+    int64_t lastSidechainCount = 0;
+    double trackSeconds = 0.0;
+    float pendingReferenceCurve[256] {};
+    std::atomic<bool> pendingReferenceReady { false };
+    juce::String pendingReferenceName;
+    juce::CriticalSection pendingReferenceLock;
+
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState valueTreeState;
+    BandEngine engine;
+    AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
+
+    EngineSettings engineSettings;
+    std::atomic<float>* bandParamPtrs[numBands][numBandParams] {};
+    std::atomic<float>* globalParamPtrs[numGlobalParams] {};
+    std::atomic<float>* motionStepPtrs[numMotionSteps] {};
+
+    juce::ValueTree abSlots[2];
+    int activeAbSlot = 0;
+    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host's threads
+    int activeQuality = 1;
+    double currentSampleRate = 48000.0;
+    int maxBlockSize = 512;
+    std::vector<float> feedScratch;
+    BypassDelay bypassDelay;
+
+    // prepareToPlay (host thread) and the oversampling update (message thread) may both rebuild the
+    // engine's oversamplers; this keeps them from doing it at the same time.
+    juce::CriticalSection engineBuildLock;
+    std::atomic<bool> engineChangePending { false };
+
+    juce::ThreadPool referencePool { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
+};

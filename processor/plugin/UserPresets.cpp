@@ -1,0 +1,78 @@
+// The user's own preset files: the whole state tree written as XML, read back with the user's current
+// display settings kept.
+#include "processor/plugin/MessageThreadCall.h"
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/state/StateChoices.h"
+#include "processor/state/StateProperties.h"
+#include "processor/state/UntrustedText.h"
+
+namespace
+{
+constexpr const char* userPresetNameId = "userPresetName";
+
+// The display settings and the editor's tab belong to the user, not to the sound.
+const juce::StringArray& keptProperties()
+{
+    static const juce::StringArray kept = [] {
+        auto names = QuorvaneProcessor::settingsKeys();
+        names.add ("uiTab");
+        return names;
+    }();
+    return kept;
+}
+} // namespace
+
+juce::File QuorvaneProcessor::presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Tillmoss Audio")
+        .getChildFile ("Quorvane Presets");
+}
+
+bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
+{
+    if (bool saved = false; runOnMessageThreadAndWait ([&] { saved = saveUserPreset (file); }))
+        return saved;
+
+    file.getParentDirectory().createDirectory();
+
+    auto copy = valueTreeState.copyState();
+    copy.removeProperty (userPresetNameId, nullptr);
+    removeAbSlots (copy);
+
+    const auto xml = copy.createXml();
+    if (xml == nullptr)
+        return false;
+
+    return xml->writeTo (file);
+}
+
+bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
+{
+    if (bool loaded = false; runOnMessageThreadAndWait ([&] { loaded = loadUserPreset (file); }))
+        return loaded;
+
+    auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
+    if (! tree.isValid())
+        return false;
+
+    removeAbSlots (tree);
+    replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
+
+    for (const auto& name : keptProperties())
+        if (valueTreeState.state.hasProperty (name))
+            tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
+    bringChoicesIntoRange (tree); // what the live tree lacks comes from the file
+
+    valueTreeState.replaceState (tree); // also clears the undo history
+    settleParametersOnTheirSteps();
+    loadMotionPatterns();
+
+    valueTreeState.state.setProperty (userPresetNameId, file.getFileNameWithoutExtension(), nullptr);
+
+    // A preset without a usable reference curve keeps the current one.
+    if (parseCurve256 (valueTreeState.state.getProperty ("matchRef").toString(), referenceCurve))
+        hasReference = true;
+
+    return true;
+}

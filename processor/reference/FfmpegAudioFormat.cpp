@@ -1,0 +1,297 @@
+#include "processor/reference/FfmpegAudioFormat.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr int ioBufferSize = 1 << 15;
+
+// Decodes the first audio stream of a file of one container format sequentially into planar float.
+// Reads that start before what is still buffered rewind to the beginning and decode forward again.
+class FfmpegReader : public juce::AudioFormatReader
+{
+public:
+    FfmpegReader (juce::InputStream* source, const juce::String& nameOfFormat, const char* demuxerToUse)
+        : juce::AudioFormatReader (source, nameOfFormat), demuxer (demuxerToUse)
+    {
+    }
+
+    ~FfmpegReader() override
+    {
+        swr_free (&converter);
+        av_frame_free (&frame);
+        av_packet_free (&packet);
+        avcodec_free_context (&decoder);
+        avformat_close_input (&container);
+        if (io != nullptr)
+            av_freep (&io->buffer);
+        avio_context_free (&io);
+    }
+
+    bool open()
+    {
+        auto* ioBuffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+        if (ioBuffer == nullptr)
+            return false;
+
+        io = avio_alloc_context (ioBuffer, ioBufferSize, 0, this, readPacket, nullptr, seekStream);
+        container = avformat_alloc_context();
+        if (io == nullptr || container == nullptr)
+        {
+            if (io == nullptr)
+                av_free (ioBuffer);
+            return false;
+        }
+
+        container->pb = io;
+        container->flags |= AVFMT_FLAG_CUSTOM_IO;
+        container->io_open = refuseToOpen; // no external references, no other files or URLs
+
+        AVDictionary* options = nullptr;
+        av_dict_set (&options, "enable_drefs", "0", 0);
+        av_dict_set (&options, "use_absolute_path", "0", 0);
+        const int opened = avformat_open_input (&container, nullptr, av_find_input_format (demuxer), &options);
+        av_dict_free (&options);
+        if (opened < 0) // container has been freed
+            return false;
+
+        if (avformat_find_stream_info (container, nullptr) < 0)
+            return false;
+
+        const AVCodec* codec = nullptr;
+        streamIndex = av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (streamIndex < 0 || codec == nullptr)
+            return false;
+
+        const auto* stream = container->streams[streamIndex];
+        decoder = avcodec_alloc_context3 (codec);
+        if (decoder == nullptr || avcodec_parameters_to_context (decoder, stream->codecpar) < 0)
+            return false;
+        decoder->thread_count = 1;
+        if (avcodec_open2 (decoder, codec, nullptr) < 0)
+            return false;
+
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (frame == nullptr || packet == nullptr || decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
+            return false;
+
+        sampleRate = decoder->sample_rate;
+        numChannels = (unsigned int) decoder->ch_layout.nb_channels;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+
+        if (stream->duration != AV_NOPTS_VALUE)
+            lengthInSamples = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, decoder->sample_rate });
+        else if (container->duration != AV_NOPTS_VALUE)
+            lengthInSamples = av_rescale (container->duration, decoder->sample_rate, AV_TIME_BASE);
+        else
+            return false;
+
+        decoded.resize (numChannels);
+        return lengthInSamples > 0;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        if (startSampleInFile < bufferStart)
+            rewind();
+
+        const auto wantedEnd = std::min (startSampleInFile + numSamples, lengthInSamples);
+        dropBefore (startSampleInFile);
+        while (bufferEnd() < wantedEnd && decodeNextFrame())
+            dropBefore (startSampleInFile);
+
+        const auto offset = (size_t) (startSampleInFile - bufferStart);
+        const auto end = std::min (bufferEnd(), lengthInSamples); // nothing past the announced length
+        const int available = (int) juce::jlimit<juce::int64> (0, numSamples, end - startSampleInFile);
+
+        for (int ch = 0; ch < numDestChannels; ++ch)
+        {
+            if (destChannels[ch] == nullptr)
+                continue;
+
+            auto* dest = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer;
+            const auto& source = decoded[(size_t) std::min (ch, (int) numChannels - 1)];
+            std::copy_n (source.data() + (available > 0 ? offset : 0), available, dest);
+            std::fill (dest + available, dest + numSamples, 0.0f);
+        }
+        return true;
+    }
+
+private:
+    static int readPacket (void* opaque, uint8_t* buffer, int size)
+    {
+        auto* stream = static_cast<FfmpegReader*> (opaque)->input;
+        const int got = stream->read (buffer, size);
+        return got > 0 ? got : AVERROR_EOF;
+    }
+
+    static int64_t seekStream (void* opaque, int64_t offset, int whence)
+    {
+        auto* stream = static_cast<FfmpegReader*> (opaque)->input;
+        const auto total = stream->getTotalLength();
+
+        switch (whence & ~AVSEEK_FORCE)
+        {
+            case AVSEEK_SIZE: return total >= 0 ? total : -1;
+            case SEEK_CUR: offset += stream->getPosition(); break;
+            case SEEK_END: if (total < 0) return -1; offset += total; break;
+            case SEEK_SET: break;
+            default: return -1;
+        }
+        return offset >= 0 && stream->setPosition (offset) ? offset : -1;
+    }
+
+    static int refuseToOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+    {
+        return AVERROR (EPERM);
+    }
+
+    juce::int64 bufferEnd() const noexcept { return bufferStart + (juce::int64) decoded.front().size(); }
+
+    void dropBefore (juce::int64 position)
+    {
+        const auto drop = (size_t) juce::jlimit<juce::int64> (0, (juce::int64) decoded.front().size(), position - bufferStart);
+        if (drop == 0)
+            return;
+        for (auto& channel : decoded)
+            channel.erase (channel.begin(), channel.begin() + (std::ptrdiff_t) drop);
+        bufferStart += (juce::int64) drop;
+    }
+
+    void rewind()
+    {
+        av_seek_frame (container, streamIndex, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers (decoder);
+        for (auto& channel : decoded)
+            channel.clear();
+        bufferStart = 0;
+        draining = finished = false;
+    }
+
+    // Appends the next decoded frame to the buffer; false at the end of the stream or on an error.
+    bool decodeNextFrame()
+    {
+        while (! finished)
+        {
+            const int received = avcodec_receive_frame (decoder, frame);
+            if (received == 0)
+            {
+                const bool appended = appendFrame();
+                av_frame_unref (frame);
+                if (appended)
+                    return true;
+                finished = true;
+            }
+            else if (received == AVERROR (EAGAIN) && ! draining)
+            {
+                feedDecoder();
+            }
+            else
+            {
+                finished = true;
+            }
+        }
+        return false;
+    }
+
+    void feedDecoder()
+    {
+        while (av_read_frame (container, packet) >= 0)
+        {
+            const bool ours = packet->stream_index == streamIndex;
+            const int sent = ours ? avcodec_send_packet (decoder, packet) : -1;
+            av_packet_unref (packet);
+            if (sent == 0)
+                return;
+        }
+        draining = true;
+        avcodec_send_packet (decoder, nullptr);
+    }
+
+    bool appendFrame()
+    {
+        if (frame->ch_layout.nb_channels != (int) numChannels || frame->sample_rate != (int) sampleRate)
+            return false;
+
+        if (converter == nullptr)
+        {
+            if (swr_alloc_set_opts2 (&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                                     &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) < 0
+                || swr_init (converter) < 0)
+                return false;
+            converterInputFormat = frame->format;
+        }
+        if (frame->format != converterInputFormat)
+            return false;
+
+        const size_t oldSize = decoded.front().size();
+        std::vector<uint8_t*> outputs (numChannels);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            decoded[ch].resize (oldSize + (size_t) frame->nb_samples);
+            outputs[ch] = reinterpret_cast<uint8_t*> (decoded[ch].data() + oldSize);
+        }
+
+        const int converted = swr_convert (converter, outputs.data(), frame->nb_samples,
+                                           const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+        for (auto& channel : decoded)
+            channel.resize (oldSize + (size_t) std::max (converted, 0));
+        return converted >= 0;
+    }
+
+    const char* demuxer;
+    AVIOContext* io = nullptr;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwrContext* converter = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int streamIndex = -1;
+    int converterInputFormat = -1;
+    bool draining = false, finished = false;
+
+    std::vector<std::vector<float>> decoded; // per channel, file samples from bufferStart on
+    juce::int64 bufferStart = 0;
+};
+} // namespace
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mpeg4()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MPEG-4 Audio", ".m4a", "mp4"));
+}
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mp3()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MP3 file", ".mp3", "mp3"));
+}
+
+FfmpegAudioFormat::FfmpegAudioFormat (const char* name, const char* extension, const char* demuxerToUse)
+    : juce::AudioFormat (name, extension), demuxer (demuxerToUse)
+{
+    // A file that cannot be read is simply not a reference; the plug-in keeps no log, so neither does FFmpeg.
+    av_log_set_level (AV_LOG_QUIET);
+}
+
+juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+{
+    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), demuxer);
+    if (reader->open())
+        return reader.release();
+
+    if (! deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+    return nullptr;
+}

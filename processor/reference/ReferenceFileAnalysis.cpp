@@ -1,0 +1,169 @@
+#include "processor/reference/ReferenceFileAnalysis.h"
+
+#include "processor/reference/FfmpegAudioFormat.h"
+#include "processor/reference/FftAnalysisBlock.h"
+#include "processor/reference/SpectrumBands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int analysisOrder = 13;
+constexpr double longestAnalysedSeconds = 600.0;
+
+// About +120 dBFS: far beyond any recording, yet small enough that the power of 600 s of such samples
+// still sums to a finite number. A sample beyond it (or not a number at all) reads as 0.
+constexpr float largestUsableSample = 1.0e6f;
+
+// No codec packs more than this many samples (all channels) into one byte of file; FLAC's constant
+// blocks come closest, at some 6000.
+constexpr double mostCompressedSamplesPerByte = 8192.0;
+
+// The file as its reader sees it, noting when the reader runs out of it: when it asks for bytes past the
+// end, or (as libFLAC does before each read) asks whether the end is reached when it is.
+class EndWatchingStream : public juce::InputStream
+{
+public:
+    explicit EndWatchingStream (std::unique_ptr<juce::InputStream> sourceToUse) : source (std::move (sourceToUse)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        ranOut = ranOut || exhausted;
+        return exhausted;
+    }
+
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const int got = source->read (destBuffer, maxBytesToRead);
+        if (maxBytesToRead > 0 && got <= 0)
+            ranOut = true;
+        return got;
+    }
+
+    bool ranOut = false;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
+// Samples per channel that fileBytes can hold in this format: exact for the uncompressed formats.
+juce::int64 mostSamplesIn (juce::AudioFormat& format, const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    const double channels = std::max (1u, reader.numChannels);
+    const double samplesPerByte = format.isCompressed() ? mostCompressedSamplesPerByte
+                                                        : 8.0 / std::max (1u, reader.bitsPerSample);
+    return (juce::int64) std::min ((double) fileBytes * samplesPerByte / channels, 9.0e18);
+}
+
+// Reads out-of-range samples as 0; true when the block holds nothing but zeros.
+bool makeUsableAndCheckSilent (juce::AudioBuffer<float>& buffer)
+{
+    bool silent = true;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            if (! (std::abs (samples[i]) <= largestUsableSample))
+                samples[i] = 0.0f;
+            silent = silent && samples[i] == 0.0f;
+        }
+    }
+    return silent;
+}
+} // namespace
+
+void registerReferenceFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+    formats.registerFormat (FfmpegAudioFormat::mp3().release(), false);
+    formats.registerFormat (FfmpegAudioFormat::mpeg4().release(), false);
+}
+
+int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const ReferenceAnalysisLimits& limits)
+{
+    if (! (reader.sampleRate >= lowestReferenceRate && reader.sampleRate <= highestReferenceRate))
+        return 0;
+
+    FftAnalysisBlock analysis (analysisOrder);
+    const int n = analysis.size;
+    const int hop = n / 2;
+
+    const auto length = std::min ({ reader.lengthInSamples, (juce::int64) (reader.sampleRate * longestAnalysedSeconds),
+                                    limits.mostSamples });
+    const int channels = std::min ((int) reader.numChannels, 2);
+    if (channels < 1 || length < n)
+        return 0;
+
+    juce::AudioBuffer<float> readBuffer (channels, n);
+    std::vector<float> mono ((size_t) n, 0.0f);
+    std::vector<float> average ((size_t) (n / 2 + 1), 0.0f);
+
+    int frames = 0;
+    for (juce::int64 position = 0; position + n <= length; position += hop)
+    {
+        if (limits.shouldStop && limits.shouldStop())
+            return 0;
+
+        reader.read (&readBuffer, 0, n, position, true, true);
+        const bool silent = makeUsableAndCheckSilent (readBuffer);
+        if (silent && limits.sourceRanOut && limits.sourceRanOut())
+            break;
+
+        const float* left = readBuffer.getReadPointer (0);
+        const float* right = readBuffer.getReadPointer (channels - 1);
+        for (int i = 0; i < n; ++i)
+            mono[(size_t) i] = channels < 2 ? left[i] : (left[i] + right[i]) * 0.5f;
+
+        analysis.computePowerSpectrum (mono.data());
+        for (size_t k = 0; k < average.size(); ++k)
+            average[k] += analysis.bins[k];
+        ++frames;
+    }
+
+    if (frames == 0)
+        return 0;
+
+    for (auto& power : average)
+        power /= (float) frames;
+
+    spectrumTo256Bands (average, n, curve, reader.sampleRate);
+    return frames;
+}
+
+int analyseReferenceAudioFile (const juce::File& file, float* curve, std::function<bool()> shouldStop)
+{
+    juce::AudioFormatManager formats;
+    registerReferenceFormats (formats);
+
+    // As juce::AudioFormatManager::createReaderFor picks a reader, with the file's stream watched.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return 0;
+
+        const auto fileBytes = stream->getTotalLength();
+        auto* watched = new EndWatchingStream (std::move (stream));
+        const std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched, true));
+        if (reader == nullptr)
+            continue;
+
+        watched->ranOut = false; // opening may look at the end of the file; only the audio's reads count
+        const ReferenceAnalysisLimits limits { mostSamplesIn (*format, *reader, fileBytes),
+                                               [watched] { return watched->ranOut; }, std::move (shouldStop) };
+        return analyseReferenceAudio (*reader, curve, limits);
+    }
+    return 0;
+}

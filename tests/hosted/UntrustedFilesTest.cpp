@@ -1,0 +1,206 @@
+// The damaged and hostile files of tests/data/untrusted through the plug-in's real ways in: a host
+// restoring a project into the built bundle, the preset menu and the load dialog, a new instance that
+// reads the settings file, and the editor opened afterwards. Each call must return (CTest's timeout
+// catches a hang) with what the plug-in does for an unreadable file of that kind.
+#include "processor/state/StateChoices.h"
+#include "support/EditorCommands.h"
+#include "support/HostedBundle.h"
+
+using namespace testing_support;
+
+namespace
+{
+juce::Array<juce::File> reproducers (const juce::String& prefix)
+{
+    auto files = juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).findChildFiles (juce::File::findFiles, false, prefix + "*");
+    files.sort();
+    return files;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    return bytes;
+}
+
+// The settings files that cannot be read at all (the others hold a value out of range).
+bool isUnreadableSettings (const juce::File& file)
+{
+    return ! file.getFileName().contains ("out-of-range");
+}
+
+struct UntrustedFilesTest : UserFoldersFixture
+{
+    static void writeSettings (const juce::MemoryBlock& bytes)
+    {
+        settingsFolder().createDirectory();
+        ASSERT_TRUE (QuorvaneProcessor::settingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    // The choices an editor opened on h shows, as the entry indices of its boxes and its tab.
+    static void expectEditorChoices (EditorHarness& h, int range, int speed, int refresh, const juce::String& context)
+    {
+        auto& root = h.root();
+        EXPECT_EQ (root.rangeBox.getSelectedItemIndex(), range) << context;
+        EXPECT_EQ (root.speedBox.getSelectedItemIndex(), speed) << context;
+        EXPECT_EQ (root.refreshBox.getSelectedItemIndex(), refresh) << context;
+        EXPECT_EQ (root.tiltBox.getText(), "4.5 dB/oct") << context;
+        EXPECT_EQ (root.currentTab, 0) << context;
+    }
+};
+} // namespace
+
+TEST (UntrustedFiles, AHostRestoringADamagedProjectChangesNothing)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    instance->setCurrentProgram (5);
+    pumpMessages (50);
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+
+    const auto files = reproducers ("state-");
+    ASSERT_GE (files.size(), 4);
+    for (const auto& file : files)
+    {
+        const auto hostState = hostStateForBlock (bytesOf (file));
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        pumpMessages (20);
+
+        juce::MemoryBlock after;
+        instance->getStateInformation (after);
+        const auto afterXml = pluginXml (after);
+        ASSERT_NE (afterXml, nullptr) << file.getFileName();
+        EXPECT_TRUE (afterXml->isEquivalentTo (pluginXml (before).get(), false)) << file.getFileName();
+        EXPECT_EQ (instance->getCurrentProgram(), 5) << file.getFileName();
+    }
+}
+
+TEST_F (UntrustedFilesTest, DamagedPresetsFromTheMenuSayTheyCannotBeLoadedAndChangeNothing)
+{
+    presetFolder().createDirectory();
+    const auto files = reproducers ("preset-");
+    ASSERT_GE (files.size(), 4);
+    for (const auto& file : files)
+        ASSERT_TRUE (file.copyFileTo (presetFolder().getChildFile (file.getFileName())));
+
+    EditorHarness h;
+    h.processor.loadFactoryPreset (7);
+    h.processor.setParameterPlain ("b0gain", 2.5f);
+    auto built = h.root().buildPresetMenu();
+    ASSERT_EQ (built.userFiles.size(), files.size());
+
+    for (int index = 0; index < built.userFiles.size(); ++index)
+    {
+        const auto name = built.userFiles[index].getFileName();
+        h.root().toastText = {};
+        h.root().presetMenuResult (10001 + index, built.userFiles);
+        EXPECT_EQ (shownStatus (h.root()), "Preset could not be loaded") << name;
+
+        // The load dialog refuses it without a word.
+        h.root().toastText = {};
+        h.root().toastSecondsLeft = 0.0;
+        h.root().presetFileChosen (built.userFiles[index]);
+        EXPECT_TRUE (shownStatus (h.root()).isEmpty()) << name;
+
+        EXPECT_FLOAT_EQ (h.value ("b0gain"), 2.5f) << name;
+        EXPECT_EQ (h.processor.getCurrentProgram(), 7) << name;
+        EXPECT_FALSE (h.processor.getValueTreeState().state.hasProperty ("userPresetName")) << name;
+    }
+}
+
+TEST_F (UntrustedFilesTest, AnUnreadableSettingsFileLeavesANewInstanceOnItsDefaults)
+{
+    int tried = 0;
+    for (const auto& file : reproducers ("settings-"))
+    {
+        if (! isUnreadableSettings (file))
+            continue;
+        ++tried;
+        writeSettings (bytesOf (file));
+
+        EditorHarness h; // a new instance, which reads the file, and its editor
+        const auto name = file.getFileName();
+        EXPECT_EQ (h.value ("quality"), 1.0f) << name;
+        const auto& state = h.processor.getValueTreeState().state;
+        EXPECT_EQ ((int) state["anaRange"], 1) << name;
+        EXPECT_EQ ((int) state["anaSpeed"], 1) << name;
+        EXPECT_EQ ((double) state["anaTilt"], 4.5) << name;
+        EXPECT_FALSE (state.hasProperty ("fps")) << name;
+        expectEditorChoices (h, 1, 1, 0, name);
+    }
+    EXPECT_GE (tried, 4);
+}
+
+TEST_F (UntrustedFilesTest, SettingsOutOfRangeOpenOnTheChoiceTheyStandForAndTravelInRange)
+{
+    // Each reproducer holds 1e10: the range takes its widest entry, the speed reads as fast and the
+    // refresh rate as 60 per second, as the display already runs them.
+    struct Case
+    {
+        const char* file;
+        const char* property;
+        int stored, range, speed, refresh;
+    };
+    const Case cases[] = {
+        { "settings-anarange-out-of-range.xml", "anaRange", 3, 3, 1, 0 },
+        { "settings-anaspeed-out-of-range.xml", "anaSpeed", 2, 1, 2, 0 },
+        { "settings-fps-out-of-range.xml", "fps", 0, 1, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeSettings (bytesOf (juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).getChildFile (c.file)));
+        EditorHarness h;
+        const auto& state = h.processor.getValueTreeState().state;
+        EXPECT_EQ ((double) state[c.property], (double) c.stored) << c.file;
+        expectEditorChoices (h, c.range, c.speed, c.refresh, c.file);
+
+        // Neither the host's project nor the user's defaults take the old value on.
+        juce::MemoryBlock saved;
+        h.processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute (c.property), juce::String (c.stored)) << c.file;
+        h.processor.saveSettings();
+        EXPECT_EQ (juce::parseXML (QuorvaneProcessor::settingsFile())->getStringAttribute (c.property),
+                   juce::String (c.stored)) << c.file;
+    }
+}
+
+TEST_F (UntrustedFilesTest, ChoicesOutOfRangeInAProjectOrAPresetOpenTheEditorInRange)
+{
+    // A project from someone else: every choice far outside its list, the tilt too.
+    QuorvaneProcessor source;
+    auto& sourceState = source.getValueTreeState().state;
+    for (const auto* property : { "anaRange", "anaSpeed", "fps", "uiTab" })
+        sourceState.setProperty (property, "-1e10", nullptr);
+    sourceState.setProperty ("anaTilt", "1e300", nullptr);
+    juce::MemoryBlock project;
+    source.getStateInformation (project);
+
+    EditorHarness h;
+    h.processor.setStateInformation (project.getData(), (int) project.getSize());
+    h.editor.reset (static_cast<QuorvaneEditor*> (h.processor.createEditor()));
+    EXPECT_EQ (h.root().rangeBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ (h.root().speedBox.getText(), "Fast");
+    EXPECT_EQ (h.root().refreshBox.getText(), "60 fps (smooth)");
+    EXPECT_EQ (h.root().tiltBox.getText(), "6 dB/oct");
+    EXPECT_EQ (h.root().currentTab, 0);
+    EXPECT_EQ (h.processor.getValueTreeState().state["uiTab"], juce::var (0));
+
+    // A user preset whose tab lies beyond the last one, loaded while the live tree has no tab yet: it
+    // comes in, but as the last tab.
+    auto presetTree = sourceState.createCopy();
+    presetTree.setProperty ("uiTab", 12, nullptr);
+    const auto presetFile = presetFolder().getChildFile ("Far.qvpreset");
+    presetFolder().createDirectory();
+    ASSERT_TRUE (presetTree.createXml()->writeTo (presetFile));
+    QuorvaneProcessor loader;
+    loader.getValueTreeState().state.removeProperty ("uiTab", nullptr);
+    ASSERT_TRUE (loader.loadUserPreset (presetFile));
+    EXPECT_EQ ((int) loader.getValueTreeState().state["uiTab"], choiceCount (StateChoice::editorTab) - 1);
+    EXPECT_EQ (loader.getValueTreeState().state["fps"], juce::var (0)); // the constructor sets no rate either
+    EXPECT_EQ (choiceCount (StateChoice::editorTab), ui::numTabs);
+}

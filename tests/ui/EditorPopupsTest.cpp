@@ -1,0 +1,213 @@
+// The editor's popups in a real window: the node, add and preset menus draw with the editor's look, the
+// keyboard shortcuts work again once a menu or a combo-box list has closed (but the keyboard is never taken
+// from another application), and the SAVE dialog opens over the editor with its name field ready for
+// typing. They need a display (windows open).
+#include "support/EditorHarness.h"
+#include "support/OtherXWindow.h"
+#include "support/Screenshots.h"
+#include "ui/params/BandCommands.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+struct EditorPopups : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+
+        // Away from the screen's centre, so that "over the editor" and "centred on the screen" differ.
+        editor.reset (static_cast<QuorvaneEditor*> (processor.createEditor()));
+        editor->setTopLeftPosition (60, 50);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (100);
+
+        set (2, "on", 1.0f);
+        set (2, "kind", 0.0f);
+        set (2, "type", 0.0f);
+        set (2, "freq", 1000.0f);
+        set (2, "gain", 6.0f);
+        root().selectTab (0);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (50);
+        editor.reset();
+    }
+
+    ui::QuorvaneUI& root() { return editor->root; }
+    ui::SpectrumView& view() { return root().view; }
+    void set (int band, const char* suffix, float value) { processor.setParameterPlain (bandParamId (band, suffix), value); }
+
+    void rightClick (juce::Point<float> p)
+    {
+        const auto mods = juce::ModifierKeys::rightButtonModifier;
+        view().mouseDown (mouseEvent (view(), p, p, false, mods));
+        view().mouseUp (mouseEvent (view(), p, p, false, mods));
+    }
+
+    void openNodeMenu() { rightClick (view().nodePosition (2)); }
+    void openAddMenu() { rightClick ({ 200.0f, 60.0f }); }
+    void openPresetMenu() { root().showPresetMenu(); }
+    void openTypeBox()
+    {
+        view().selectBand (2);
+        auto& box = view().nodePanel.typeBox;
+        const auto centre = box.getLocalBounds().getCentre().toFloat();
+        box.mouseDown (mouseEvent (box, centre, centre, false));
+        box.mouseUp (mouseEvent (box, centre, centre, false));
+    }
+
+    // The popup that is open now (the modal component on top), after its window has come up.
+    static juce::Component* openPopup()
+    {
+        for (int waited = 0; waited < 1000 && juce::Component::getCurrentlyModalComponent() == nullptr; waited += 10)
+            pumpMessages (10);
+        return juce::Component::getCurrentlyModalComponent();
+    }
+
+    // Closes what is open and runs the editor's refresh once every popup is gone, as the next frame would.
+    void closePopupsAndRefresh()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        for (int waited = 0; waited < 1000 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; waited += 10)
+            pumpMessages (10);
+        root().tick (1.0 / 60.0);
+    }
+
+    QuorvaneProcessor processor;
+    std::unique_ptr<QuorvaneEditor> editor;
+};
+
+// The tests that need the display's keyboard focus; CTest runs them alone (see tests/CMakeLists.txt), since
+// any other window that opens meanwhile could take the focus from them.
+using EditorKeyboardFocus = EditorPopups;
+} // namespace
+
+TEST_F (EditorPopups, MenusDrawWithTheEditorsLook)
+{
+    const std::pair<const char*, void (EditorPopups::*)()> menus[] = {
+        { "node menu", &EditorPopups::openNodeMenu },
+        { "add menu", &EditorPopups::openAddMenu },
+        { "preset menu", &EditorPopups::openPresetMenu },
+    };
+    for (const auto& [name, open] : menus)
+    {
+        (this->*open)();
+        auto* menu = openPopup();
+        ASSERT_NE (menu, nullptr) << name;
+        EXPECT_EQ (&menu->getLookAndFeel(), &root().look) << name;
+
+        // The panel colour inside a hairline outline, not JUCE's default grey.
+        const auto image = menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff222b39u) << name;
+        EXPECT_EQ (image.getPixelAt (3, image.getHeight() - 3).getARGB(), 0xff121720u) << name;
+        if (const auto folder = screenshotFolder(); folder != juce::File())
+            writePng (image, folder.getChildFile (juce::String ("popup-") + juce::String (name).replaceCharacter (' ', '-') + ".png"));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (50);
+    }
+}
+
+TEST_F (EditorKeyboardFocus, ShortcutsWorkAgainWhenAPopupHasClosed)
+{
+    root().grabKeyboardFocus();
+    pumpMessages (50);
+    if (! root().hasKeyboardFocus (true))
+        GTEST_SKIP() << "this display gives the window no keyboard focus";
+
+    const std::pair<const char*, void (EditorPopups::*)()> popups[] = {
+        { "node menu", &EditorPopups::openNodeMenu },
+        { "add menu", &EditorPopups::openAddMenu },
+        { "type box", &EditorPopups::openTypeBox },
+        { "preset menu", &EditorPopups::openPresetMenu },
+    };
+    for (const auto& [name, open] : popups)
+    {
+        root().selectTab (0);
+        (this->*open)();
+        ASSERT_NE (openPopup(), nullptr) << name;
+
+        // On X11 the popup's window takes the keyboard, and it does not come back when the popup closes.
+        juce::Component::unfocusAllComponents();
+        closePopupsAndRefresh();
+
+        EXPECT_TRUE (root().hasKeyboardFocus (true)) << name;
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleKeyPress (juce::KeyPress ('5', 0, '5'));
+        EXPECT_EQ (root().currentTab, 4) << name << ": the digit key selects its tab";
+    }
+}
+
+TEST_F (EditorKeyboardFocus, NoKeyboardIsTakenFromAnotherApplication)
+{
+    OtherXWindow other;
+    ASSERT_TRUE (other.isOpen());
+
+    const std::pair<const char*, void (EditorPopups::*)()> popups[] = {
+        { "node menu", &EditorPopups::openNodeMenu },
+        { "preset menu", &EditorPopups::openPresetMenu },
+    };
+    for (const auto& [name, open] : popups)
+    {
+        root().selectTab (0);
+        root().grabKeyboardFocus();
+        pumpMessages (50);
+        if (! root().hasKeyboardFocus (true))
+            GTEST_SKIP() << "this display gives the window no keyboard focus";
+
+        (this->*open)();
+        ASSERT_NE (openPopup(), nullptr) << name;
+        juce::Component::unfocusAllComponents(); // the popup's window has the keyboard, as on X11
+
+        // The user clicks into another application while the popup is open; the popup closes.
+        other.takeKeyboardFocus();
+        pumpMessages (100);
+        closePopupsAndRefresh();
+        pumpMessages (50);
+
+        EXPECT_TRUE (other.hasKeyboardFocus()) << name << ": the editor took the keyboard back";
+        EXPECT_FALSE (root().hasKeyboardFocus (true)) << name;
+    }
+}
+
+TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
+{
+    root().grabKeyboardFocus();
+    root().showSaveDialog();
+    pumpMessages (100);
+    ASSERT_NE (root().dialog, nullptr);
+    auto& dialog = *root().dialog;
+
+    const auto editorCentre = editor->getScreenBounds().getCentre();
+    EXPECT_LE (dialog.getScreenBounds().getCentre().getDistanceFrom (editorCentre), 2) << "centred on the editor";
+
+    auto* field = dialog.getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    ASSERT_NE (dialog.getPeer(), nullptr);
+    dialog.getPeer()->handleKeyPress (juce::KeyPress ('a', 0, 'a'));
+    EXPECT_EQ (field->getText(), "a");
+    if (const auto folder = screenshotFolder(); folder != juce::File())
+        writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f), folder.getChildFile ("popup-save-dialog.png"));
+
+    // Closed, the dialog hands the keyboard back to the editor.
+    dialog.exitModalState (0);
+    closePopupsAndRefresh();
+    EXPECT_TRUE (root().hasKeyboardFocus (true));
+}

@@ -1,0 +1,400 @@
+#include "ui/display/SpectrumView.h"
+
+#include "engine/stages/HarmonicCut.h"
+#include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/state/StateChoices.h"
+#include "ui/widgets/Look.h"
+#include "ui/widgets/Palette.h"
+
+namespace ui
+{
+namespace
+{
+constexpr float lnThousand = 6.9077554f; // ln (20000 / 20)
+constexpr float labelStripHeight = 18.0f;
+constexpr int cardWidth = 820, cardHeight = 138;
+} // namespace
+
+SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
+    : nodePanel (owner, lookToUse), motionPanel (owner, lookToUse), processor (owner), look (lookToUse),
+      frameBuffer ((size_t) analysis.size, 0.0f), params (owner)
+{
+    for (auto& code : badgeCodes)
+        code = -1;
+    gridFont = plainFont (juce::Font::plain, 10.5f);
+    numberFont = plainFont (juce::Font::bold, 10.5f);
+    badgeFont = lookFont (look, 7.5f);
+
+    addChildComponent (nodePanel);
+    addChildComponent (motionPanel);
+
+    const auto closeCards = [this]
+    {
+        closeBandPanels();
+        repaint();
+    };
+    nodePanel.onClose = closeCards;
+    motionPanel.onClose = closeCards;
+    nodePanel.onDelete = [this] { deleteBand (selectedBand); };
+
+    setWantsKeyboardFocus (false);
+    setOpaque (true);
+}
+
+SpectrumView::~SpectrumView()
+{
+    cancelDrag();
+}
+
+//==============================================================================
+// Layout and coordinate maps.
+
+void SpectrumView::resized()
+{
+    const auto bounds = getLocalBounds().toFloat();
+    plotArea = bounds.withHeight (juce::jmax (0.0f, bounds.getHeight() - labelStripHeight));
+
+    pointCount = juce::jmax (64, (int) (plotArea.getWidth() * 0.5f));
+    displayFreqs.resize ((size_t) pointCount);
+    warpedFreqs.resize ((size_t) pointCount);
+
+    // Points spread evenly in x from 20 Hz to 20 kHz (computed from the fraction, so a plot without width
+    // still gets its frequencies).
+    for (int i = 0; i < pointCount; ++i)
+        displayFreqs[(size_t) i] = 20.0f * std::pow (1000.0f, (float) i / (float) (pointCount - 1));
+    warpedSampleRate = 0.0;
+
+    for (auto* curve : { &inputCurve, &outputCurve, &sidechainCurve, &layerCurve, &frozenCurve })
+    {
+        curve->levels.assign ((size_t) pointCount, -120.0f);
+        curve->targets.assign ((size_t) pointCount, -120.0f);
+        curve->pathsStale = true;
+    }
+
+    for (auto* curve : { &inputCurve, &outputCurve, &sidechainCurve, &layerCurve })
+        curve->analysedCount = -1; // the targets start again from the floor: analyse anew
+
+    placeCards();
+}
+
+float SpectrumView::freqToX (float hz) const noexcept
+{
+    const float f = hz > 1.0f ? juce::jmin (hz, 1.0e9f) : 1.0f; // NaN reads as 1 Hz
+    return plotArea.getX() + plotArea.getWidth() * std::log (f / 20.0f) / lnThousand;
+}
+
+float SpectrumView::xToFreq (float px) const noexcept
+{
+    const float w = plotArea.getWidth();
+    if (! (w > 0.0f))
+        return 20.0f;
+    return 20.0f * std::pow (1000.0f, (px - plotArea.getX()) / w);
+}
+
+float SpectrumView::dbRange() const
+{
+    static constexpr float ranges[4] = { 6.0f, 12.0f, 18.0f, 30.0f };
+    return ranges[readChoice (processor.getValueTreeState().state, StateChoice::analyserRange)];
+}
+
+float SpectrumView::dbToY (float db) const
+{
+    const float h = plotArea.getHeight();
+    return plotArea.getY() + h * 0.5f - db / dbRange() * h * 0.44f;
+}
+
+float SpectrumView::yToDb (float py) const
+{
+    const float h = plotArea.getHeight();
+    if (! (h > 0.0f))
+        return 0.0f;
+    return (plotArea.getY() + h * 0.5f - py) / (h * 0.44f) * dbRange();
+}
+
+float SpectrumView::spectrumDbToY (float db) const noexcept
+{
+    return plotArea.getY() + (6.0f - db) * plotArea.getHeight() / 102.0f;
+}
+
+float SpectrumView::pointX (int i) const noexcept
+{
+    return plotArea.getX() + (float) i * plotArea.getWidth() / (float) (pointCount - 1);
+}
+
+//==============================================================================
+// State-tree properties.
+
+bool SpectrumView::boolProperty (const juce::Identifier& id, bool fallback) const
+{
+    return (bool) processor.getValueTreeState().state.getProperty (id, fallback);
+}
+
+//==============================================================================
+// Per-band predicates.
+
+int SpectrumView::bandKind (int band) const noexcept
+{
+    return params.bandInt (band, bpKind);
+}
+
+bool SpectrumView::isBandShown (int band) const noexcept
+{
+    if (band < 0 || ! params.bandOn (band))
+        return false;
+    if (tab == 8)
+        return true;
+    if (tab == 7)
+        return false;
+    return bandKind (band) == tab;
+}
+
+bool SpectrumView::isBandBypassed (int band) const noexcept
+{
+    return params.band (band, bpByp) > 0.5f;
+}
+
+bool SpectrumView::isCuttingHarmonics (int band) const noexcept
+{
+    return bandCutsHarmonics (bandKind (band), params.band (band, bpGain));
+}
+
+//==============================================================================
+// Selection.
+
+void SpectrumView::selectBand (int band)
+{
+    selectedBand = band;
+    multiSelection.clear();
+
+    if (band < 0)
+    {
+        if (processor.soloBand.load() >= 0)
+            processor.soloBand.exchange (-1);
+        nodePanel.setVisible (false);
+        motionPanel.setVisible (false);
+    }
+    else
+    {
+        multiSelection.add (band);
+        placeCards();
+        if (tab <= 6)
+        {
+            nodePanel.setBand (band);
+            nodePanel.setVisible (true);
+            motionPanel.setVisible (false);
+        }
+        else if (tab == 8)
+        {
+            motionPanel.setBand (band);
+            motionPanel.setVisible (true);
+            nodePanel.setVisible (false);
+        }
+        else
+        {
+            nodePanel.setVisible (false);
+            motionPanel.setVisible (false);
+        }
+    }
+
+    if (onSelect)
+        onSelect (band);
+    repaint();
+}
+
+void SpectrumView::closeBandPanels()
+{
+    selectedBand = -1;
+    multiSelection.clear();
+    if (processor.soloBand.load() >= 0)
+        processor.soloBand.exchange (-1);
+    nodePanel.setVisible (false);
+    motionPanel.setVisible (false);
+    if (onSelect)
+        onSelect (-1);
+    repaint();
+}
+
+void SpectrumView::setTab (int newTab)
+{
+    tab = juce::jlimit (0, numTabs - 1, newTab);
+    hoverBand = -1;
+    labelBand = -1;
+
+    if (selectedBand < 0)
+        selectBand (-1);
+    else if (isBandShown (selectedBand))
+        selectBand (selectedBand);
+    else
+        closeBandPanels();
+}
+
+void SpectrumView::followSelectedBand()
+{
+    if (selectedBand < 0)
+        return;
+
+    if (! params.bandOn (selectedBand))
+    {
+        closeBandPanels();
+        return;
+    }
+
+    // A card built for another kind would write that kind's parameters into this band. A drag on it
+    // ends first: its gesture must not outlive the control it began on.
+    const int kind = bandKind (selectedBand);
+    if (nodePanel.isVisible() && nodePanel.kind != kind)
+    {
+        cancelDrag();
+        if (isBandShown (selectedBand))
+            selectBand (selectedBand);
+        else
+            closeBandPanels();
+    }
+    else if (motionPanel.isVisible() && motionPanel.builtForKind != kind)
+    {
+        motionPanel.setBand (selectedBand); // its knobs end their drags as they attach again
+    }
+}
+
+void SpectrumView::setSelection (const juce::Array<int>& bands)
+{
+    if (bands.isEmpty())
+    {
+        closeBandPanels();
+        return;
+    }
+
+    selectBand (bands.getFirst());
+    multiSelection = bands;
+    if (bands.size() > 1 && onStatus)
+        onStatus (juce::String (bands.size()) + " bands selected - drag one to move them all, Delete removes them");
+}
+
+//==============================================================================
+// Refresh.
+
+void SpectrumView::tick (double dt)
+{
+    const auto& meters = processor.getEngine().meters;
+    const struct
+    {
+        bool on;
+        const AnalyserFifo& fifo;
+        SpectrumCurve& curve;
+    } sources[] = {
+        { boolProperty (anaPre, true), processor.getInputFifo(), inputCurve },
+        { boolProperty (anaPost, true), processor.getOutputFifo(), outputCurve },
+        { boolProperty (anaSc, true) && processor.sidechainPresent.load(), processor.getSidechainFifo(), sidechainCurve },
+        { boolProperty (anaLayer, true) && meters.layerRms.load() > 1.0e-6f, processor.getLayerFifo(), layerCurve },
+    };
+
+    bool moved = false;
+    for (const auto& source : sources)
+    {
+        if (source.on)
+        {
+            moved = updateSpectrumCurve (source.fifo, source.curve, dt) || moved;
+        }
+        else
+        {
+            moved = moved || source.curve.valid;
+            source.curve.valid = false;
+        }
+    }
+
+    followSelectedBand();
+
+    if (frozen)
+    {
+        if (! frozenCurve.valid)
+        {
+            frozenCurve.levels = outputCurve.levels;
+            frozenCurve.targets = outputCurve.targets;
+            frozenCurve.valid = outputCurve.valid;
+            frozenCurve.pathsStale = true;
+            moved = moved || frozenCurve.valid;
+        }
+    }
+    else
+    {
+        moved = moved || frozenCurve.valid;
+        frozenCurve.valid = false;
+    }
+
+    placeCards();
+
+    // With the analysers off, frozen or fed nothing new, the plot repaints only when something else it
+    // shows has changed.
+    auto& key = frameKey.beginKey();
+    buildFrameKey (key);
+    if (frameKey.changed() || moved)
+        repaintCurves();
+}
+
+// Everything the plot and the motion card draw besides the analyser curves: the view's own state, every
+// parameter, the engine readouts that the curves, nodes and resonance view show, and the motion playhead.
+void SpectrumView::buildFrameKey (std::vector<float>& key) const
+{
+    const auto& meters = processor.getEngine().meters;
+    key.insert (key.end(), { (float) tab, (float) selectedBand, (float) hoverBand, (float) dragBand, (float) dragMode,
+                             (float) labelBand, frozen ? 1.0f : 0.0f, lasso.getX(), lasso.getY(), lasso.getWidth(),
+                             lasso.getHeight(), dbRange(), (float) processor.getCurrentSampleRate(),
+                             (float) processor.soloBand.load(), (float) meters.currentMotionStep.load(),
+                             meters.pitchHz.load(), meters.pitchConfidence.load(), (float) multiSelection.size() });
+    for (const int b : multiSelection)
+        key.push_back ((float) b);
+    for (int p = 0; p < numGlobalParams; ++p)
+        key.push_back (params.global ((GlobalParam) p));
+    for (int b = 0; b < numBands; ++b)
+    {
+        for (int p = 0; p < numBandParams; ++p)
+            key.push_back (params.band (b, (BandParam) p));
+        key.insert (key.end(), { meters.liveGainDb[b].load(), meters.liveFreqHz[b].load(), meters.harmonicRms[b].load(),
+                                 meters.motionFactor[b].load() });
+    }
+    for (int j = 0; j < resoDisplayBins; ++j)
+        key.insert (key.end(), { meters.resoReduction[j].load(), meters.resoLift[j].load() });
+
+    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
+    {
+        key.push_back (processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f);
+        for (int i = 0; i < numMotionSteps; ++i)
+            key.push_back (processor.motionStep (selectedBand, i));
+    }
+}
+
+// The cards sit over the bottom of the plot, or over its top while the selected band's node lies where the
+// bottom card would cover it. A card at the top returns only once the node is clear of the bottom card by
+// a margin, so a node dragged along the card's edge does not make it jump back and forth.
+void SpectrumView::placeCards()
+{
+    const int x = (getWidth() - cardWidth) / 2;
+    const juce::Rectangle<int> bottom (x, (int) plotArea.getBottom() - (cardHeight - 1), cardWidth, cardHeight);
+    const juce::Rectangle<int> top (x, (int) plotArea.getY(), cardWidth, cardHeight);
+
+    bool atTop = false;
+    if (selectedBand >= 0 && isBandShown (selectedBand))
+    {
+        const auto node = nodePosition (selectedBand);
+        const float reach = nodePanel.getY() == top.getY() && top != bottom ? 24.0f : 12.0f;
+        atTop = bottom.toFloat().expanded (reach).contains (node) && ! top.toFloat().expanded (12.0f).contains (node);
+    }
+
+    const auto card = atTop ? top : bottom;
+    nodePanel.setBounds (card);
+    motionPanel.setBounds (card);
+}
+
+void SpectrumView::repaintCurves()
+{
+    // The plot is all that moves; an opaque card covers its part of it and repaints on its own.
+    const auto plot = plotArea.getSmallestIntegerContainer();
+    juce::RectangleList<int> area (plot);
+    for (auto* card : { (juce::Component*) &nodePanel, (juce::Component*) &motionPanel })
+        if (card->isVisible() && card->isOpaque())
+            area.subtract (card->getBounds());
+
+    for (const auto& r : area)
+        repaint (r);
+}
+} // namespace ui
