@@ -22,6 +22,15 @@
 
 // The real-time signal processor: 24 bands and the global stages around them. Every buffer is sized in
 // prepare() and setQuality(); process() allocates nothing and takes no lock.
+// Its code is spread over the files of engine/pipeline:
+//   BandEngine.cpp        prepare, setQuality, reset, process (host block into pieces)
+//   PiecePipeline.cpp     one piece's stages in order, feeds, sidechain level, pitch tracker, motion,
+//                         the suppressor, the published meters
+//   BandControl.cpp       band control per slice: smoothing, detectors, live values, band readings
+//   BandControlStep.h     the one control step both band control paths take
+//   SteadyBands.cpp       steady and filter-only bands: planned before the slices, finished after them
+//   BandFilterStage.cpp   the band filters gathered into the slice's run and run on the main signal
+//   HarmonicCutStage.cpp  the cut mode of Harmonics and Saturation bands
 class BandEngine
 {
 public:

@@ -8,6 +8,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The plug-in's AudioProcessor. Its code is spread over the files of processor/plugin:
+//   QuorvaneProcessor.cpp     construction, buses, prepare, parameter changes, the timer
+//   ProcessorAudioBlock.cpp   processBlock: meters, parameter snapshot, the band engine, analyser feeds
+//   PluginState.cpp           the state the host saves and restores
+//   FactoryPrograms.cpp       factory presets as host programs
+//   UserPresets.cpp           the user's preset files
+//   ABSlots.cpp               the A/B comparison slots
+//   MotionPatterns.cpp        custom motion patterns
+//   ReferenceLearning.cpp     track and sidechain learning, the reference curve
+//   MatchCommand.cpp          MATCH
+//   SettingsFile.cpp          the per-user settings file
+//   PluginEntry.cpp           the entry point the wrapper calls (the bundle only)
+// createEditor is in ui/root/QuorvaneEditor.cpp.
 class QuorvaneProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
                           private juce::Timer
