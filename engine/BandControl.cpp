@@ -1,6 +1,7 @@
 #include "engine/BandChoices.h"
-#include "engine/BandControlStep.h"
+#include "engine/BandControl.h"
 #include "engine/BandEngine.h"
+#include "engine/HarmonicGenerator.h"
 #include "engine/DetectorLanes.h"
 #include "engine/DspMath.h"
 
@@ -24,39 +25,165 @@ constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
 } // namespace
 
-float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
+float BandControl::smoothing (const BandSettings& set, BandState& st, int m) const noexcept
 {
-    // Kept per time constant and slice length.
     const double sr = sampleRate;
     return st.cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m,
                                    [m, sr] (float tau) { return 1.0f - onePolePole (tau, sr, m); });
 }
 
-float BandEngine::attackPole (CachedResult& cache, float ms, int m) const noexcept
+float BandControl::attackPole (CachedResult& cache, float ms, int m) const noexcept
 {
     // The pole of an m-sample slice for a time of ms milliseconds, kept per time and slice length.
     const double sr = sampleRate;
     return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return onePolePole (t * 0.001f, sr, m); }) : 0.0f;
 }
 
-SliceControl BandEngine::sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
-                                       float stepValue) const noexcept
+BandControlInputs BandControl::pieceInputs (const BandSettings& set, BandState& st, int m, bool glide) const noexcept
 {
-    SliceControl in;
-    in.smoothing = sliceSmoothing (set, st, m);
-    in.motionCoef = motionCoef;
-    in.stepValue = stepValue;
+    BandControlInputs in {};
+    in.gain = set.gain;
+    in.harm = set.harm;
+    in.sustain = set.sus;
+    in.smoothing = smoothing (set, st, m);
+    in.glide = glide;
+    in.motion = set.mot;
     in.rise = attackPole (st.cache.attackRise, set.tatk, m);
     in.fall = attackPole (st.cache.attackFall, set.tdec, m);
     return in;
 }
 
+void BandControl::step (const EngineSettings& settings, const BandSettings& set, BandState& st, int m, int motionStep,
+                        float motionCoef) const noexcept
+{
+    stepBandControl (st.control, withSlice (pieceInputs (set, st, m, st.control.glides),
+                                            motionStepsOf (settings, set)[motionStep], motionCoef, st.transientTarget));
+}
+
+bool BandControl::holds (const BandControlInputs& in, const BandControlState& now, const LiveGainReads& reads,
+                         const float* pattern, bool layerOn, float harmonicAmount) noexcept
+{
+    // Every input of the step is named here, so that one added to BandControlInputs is not left out of
+    // this test: each says whether a step on it can change what is heard of the band.
+    const auto& [gain, harm, sustain, smoothing, glide, motion, stepValue, motionCoef, transient, rise, fall] = in;
+
+    // The smoothed gain is heard: it stays where it is.
+    if (! sameBits (glideTowards (now.gain, gain, smoothing, glide), now.gain))
+        return false;
+
+    // The smoothed harm is heard by the harmonic layer only, which must take no harmonics from the band.
+    if (layerOn && (! sameBits (glideTowards (now.harm, harm, smoothing, glide), now.harm)
+                    || harmonicsHeard (true, harmonicAmount)))
+        return false;
+
+    // The smoothed sustain: an EQ band's sound does not read it.
+    static_cast<void> (sustain);
+
+    // The transient level and the attack follower's poles move the attack level, heard where the live gain
+    // reads it.
+    static_cast<void> (transient), static_cast<void> (rise), static_cast<void> (fall);
+    if (reads.attackLevel)
+        return false;
+
+    // The motion factor 1 - motion x (1 - step) stays 1 without motion, whatever pattern value the step
+    // glides to and how fast, as long as the step stays finite (0 x infinity would not be 0): every value of
+    // the pattern is.
+    static_cast<void> (stepValue), static_cast<void> (motionCoef);
+    if (motion != 0.0f || ! std::isfinite (now.step))
+        return false;
+    for (int k = 0; k < engineNumSteps; ++k)
+        if (! std::isfinite (pattern[k]))
+            return false;
+    return true;
+}
+
+bool BandControl::holdsInPiece (const EngineSettings& settings, const BandSettings& set, BandState& st,
+                                int n) const noexcept
+{
+    // The live gain reads the detector's level beside what the step moves.
+    const LiveGainReads reads = eqLiveGainReads (set);
+    if (set.kind != BandKind::eq || ! st.initialised || reads.detectorLevel)
+        return false;
+
+    // The piece's slice lengths: whole slices and the shorter last one, if any. An initialised band glides
+    // in every slice.
+    const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
+    for (const int m : lengths)
+        if (m > 0
+            && ! holds (pieceInputs (set, st, m, true), st.control, reads, motionStepsOf (settings, set),
+                        settings.layerOn, harmonicAmountOf (set, st)))
+            return false;
+    return true;
+}
+
+void BandControl::stepPiece (const EngineSettings& settings, BandState* bands, const int* band, const int* lane,
+                             int count, const PieceSlices& slices) const noexcept
+{
+    constexpr int maxBands = engineNumBands;
+    jassert (count <= maxBands);
+    const int n = slices.numSamples;
+    const int wholeLength = std::min (n, engineSliceSize);
+    const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
+    const int lastLength = n - lastStart;
+
+    // The values the steps move, one array each across the bands, and the inputs of the piece's whole and
+    // last slices.
+    struct Lane
+    {
+        float &gain, &harm, &sustain, &step, &attack, &motionFactor;
+    };
+    alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
+    alignas (32) float motionFactor[maxBands], stepValue[maxBands], transient[maxBands];
+    BandControlInputs inputs[2][maxBands];
+    const float* patterns[maxBands];
+
+    for (int k = 0; k < count; ++k)
+    {
+        const BandSettings& set = settings.bands[band[k]];
+        BandState& st = bands[band[k]];
+        patterns[k] = motionStepsOf (settings, set);
+        gain[k] = st.control.gain;
+        harm[k] = st.control.harm;
+        sustain[k] = st.control.sustain;
+        step[k] = st.control.step;
+        attack[k] = st.control.attack;
+        inputs[0][k] = pieceInputs (set, st, wholeLength, true);
+        inputs[1][k] = pieceInputs (set, st, lastLength, true);
+    }
+
+    for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
+    {
+        const int w = start == lastStart ? 1 : 0;
+        const float motionCoef = slices.motionCoef[j];
+        for (int k = 0; k < count; ++k)
+        {
+            stepValue[k] = patterns[k][slices.motionStep[j]];
+            transient[k] = slices.transient[j][lane[k]];
+        }
+
+        for (int k = 0; k < count; ++k)
+            stepBandControl (Lane { gain[k], harm[k], sustain[k], step[k], attack[k], motionFactor[k] },
+                             withSlice (inputs[w][k], stepValue[k], motionCoef, transient[k]));
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        BandControlState& c = bands[band[k]].control;
+        c.gain = gain[k];
+        c.harm = harm[k];
+        c.sustain = sustain[k];
+        c.step = step[k];
+        c.attack = attack[k];
+        c.motionFactor = motionFactor[k];
+    }
+}
+
 void BandEngine::publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept
 {
-    readings.motionFactor[band] = st.motionFactor;
+    readings.motionFactor[band] = st.control.motionFactor;
     readings.liveGainDb[band] = liveGain;
     readings.liveFreqHz[band] = st.liveFreq;
-    readings.attackLevel[band] = st.attackLevel;
+    readings.attackLevel[band] = st.control.attack;
     if (lastSlice)
         readings.detectorDb[band] = st.detectorDb;
 }
@@ -174,7 +301,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
 
         // Frequency and Q move before the detector runs; the rest of the band's values glide in its
         // control step (controlBand). In the band's first slice nothing glides.
-        st.glides = st.initialised;
+        st.control.glides = st.initialised;
         if (! st.initialised)
         {
             st.initialised = true;
@@ -184,7 +311,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         else if (steadyLane < 0)
         {
             // A steady band's frequency and Q stay where they are (planSteadyBands made sure).
-            const float c = sliceSmoothing (set, st, m);
+            const float c = bandControl.smoothing (set, st, m);
             st.smoothedLogFreq = smoothTowards (st.smoothedLogFreq, targetLogFreq (piece, set, st), c);
             st.smoothedQ = smoothTowards (st.smoothedQ, set.q, c);
         }
@@ -236,9 +363,8 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    slice.previousMotionFactor = st.motionFactor;
-    const float stepValue = motionStepsOf (settings, set)[piece.motionStep];
-    stepBandControl (set, st, sliceControl (set, st, m, piece.motionCoef, stepValue), st.glides);
+    slice.previousMotionFactor = st.control.motionFactor;
+    bandControl.step (settings, set, st, m, piece.motionStep, piece.motionCoef);
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -253,10 +379,10 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     if (! slice.filtered)
         st.designValid = false;
 
-    const float a = st.attackLevel;
-    const float mf = st.motionFactor;
-    const float gain = st.smoothedGain;
-    const float sustain = st.smoothedSustain;
+    const float a = st.control.attack;
+    const float mf = st.control.motionFactor;
+    const float gain = st.control.gain;
+    const float sustain = st.control.sustain;
     float liveGain = 0.0f;
 
     switch (kind)
