@@ -126,15 +126,19 @@ void BandControl::stepPiece (const EngineSettings& settings, BandState* bands, c
     const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
     const int lastLength = n - lastStart;
 
-    // The values the steps move, one array each across the bands, and the inputs of the piece's whole and
-    // last slices.
+    // The values the steps move and the inputs of the piece's whole and last slices, one array each across
+    // the bands.
     struct Lane
     {
         float &gain, &harm, &sustain, &step, &attack, &motionFactor;
     };
     alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
     alignas (32) float motionFactor[maxBands], stepValue[maxBands], transient[maxBands];
-    BandControlInputs inputs[2][maxBands];
+    struct InputLanes
+    {
+        alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], smoothing[maxBands];
+        alignas (32) float motion[maxBands], rise[maxBands], fall[maxBands];
+    } inputs[2];
     const float* patterns[maxBands];
 
     for (int k = 0; k < count; ++k)
@@ -147,13 +151,28 @@ void BandControl::stepPiece (const EngineSettings& settings, BandState* bands, c
         sustain[k] = st.control.sustain;
         step[k] = st.control.step;
         attack[k] = st.control.attack;
-        inputs[0][k] = pieceInputs (set, st, wholeLength, true);
-        inputs[1][k] = pieceInputs (set, st, lastLength, true);
+        for (int w = 0; w < 2; ++w)
+        {
+            // Every field is named (one added to BandControlInputs does not compile here until it has a
+            // lane); the slice's own come from the slice below.
+            const auto [gainTo, harmTo, sustainTo, smoothing, glide, motion, stepValueOfSlice, motionCoefOfSlice,
+                        transientOfSlice, rise, fall] = pieceInputs (set, st, w == 0 ? wholeLength : lastLength, true);
+            static_cast<void> (stepValueOfSlice), static_cast<void> (motionCoefOfSlice), static_cast<void> (transientOfSlice);
+            jassert (glide);   // a band controlled after its piece is initialised
+            auto& lanes = inputs[w];
+            lanes.gain[k] = gainTo;
+            lanes.harm[k] = harmTo;
+            lanes.sustain[k] = sustainTo;
+            lanes.smoothing[k] = smoothing;
+            lanes.motion[k] = motion;
+            lanes.rise[k] = rise;
+            lanes.fall[k] = fall;
+        }
     }
 
     for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
     {
-        const int w = start == lastStart ? 1 : 0;
+        const auto& lanes = inputs[start == lastStart ? 1 : 0];
         const float motionCoef = slices.motionCoef[j];
         for (int k = 0; k < count; ++k)
         {
@@ -161,9 +180,12 @@ void BandControl::stepPiece (const EngineSettings& settings, BandState* bands, c
             transient[k] = slices.transient[j][lane[k]];
         }
 
+        // Every field is given (one left out does not compile).
         for (int k = 0; k < count; ++k)
             stepBandControl (Lane { gain[k], harm[k], sustain[k], step[k], attack[k], motionFactor[k] },
-                             withSlice (inputs[w][k], stepValue[k], motionCoef, transient[k]));
+                             BandControlInputs { lanes.gain[k], lanes.harm[k], lanes.sustain[k], lanes.smoothing[k],
+                                                 true, lanes.motion[k], stepValue[k], motionCoef, transient[k],
+                                                 lanes.rise[k], lanes.fall[k] });
     }
 
     for (int k = 0; k < count; ++k)
