@@ -1,15 +1,18 @@
 #include "engine/BandChoices.h"
 #include "engine/BandControl.h"
 #include "engine/BandEngine.h"
-#include "engine/HarmonicGenerator.h"
 #include "engine/DetectorLanes.h"
 #include "engine/DspMath.h"
+#include "engine/HarmonicGenerator.h"
 
 #include <algorithm>
 #include <cmath>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
-// transient detectors, the motion factor and the live gain of each band kind.
+// transient detectors, the motion factor and the live gain of each band kind. BandControl takes the control
+// step of every band (per slice, and after the piece for the bands that are nothing but their filter) and
+// tells whether that step can change what is heard of a band in a piece; BandEngine moves frequency and
+// Q, runs the detectors and works out the live values around it.
 
 namespace
 {
@@ -41,16 +44,9 @@ float BandControl::attackPole (CachedResult& cache, float ms, int m) const noexc
 
 BandControlInputs BandControl::pieceInputs (const BandSettings& set, BandState& st, int m, bool glide) const noexcept
 {
-    BandControlInputs in {};
-    in.gain = set.gain;
-    in.harm = set.harm;
-    in.sustain = set.sus;
-    in.smoothing = smoothing (set, st, m);
-    in.glide = glide;
-    in.motion = set.mot;
-    in.rise = attackPole (st.cache.attackRise, set.tatk, m);
-    in.fall = attackPole (st.cache.attackFall, set.tdec, m);
-    return in;
+    // Every field is given (one left out does not compile); the slice's own come from withSlice.
+    return { set.gain, set.harm, set.sus, smoothing (set, st, m), glide, set.mot, 0.0f, 0.0f, 0.0f,
+             attackPole (st.cache.attackRise, set.tatk, m), attackPole (st.cache.attackFall, set.tdec, m) };
 }
 
 void BandControl::step (const EngineSettings& settings, const BandSettings& set, BandState& st, int m, int motionStep,
