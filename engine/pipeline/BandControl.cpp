@@ -1,14 +1,18 @@
 #include "engine/core/BandChoices.h"
-#include "engine/pipeline/BandControlStep.h"
+#include "engine/pipeline/BandControl.h"
 #include "engine/pipeline/BandEngine.h"
 #include "engine/detect/DetectorLanes.h"
 #include "engine/core/DspMath.h"
+#include "engine/stages/HarmonicGenerator.h"
 
 #include <algorithm>
 #include <cmath>
 
 // Band control, once per band and control slice: parameter smoothing, note following, the level and
-// transient detectors, the motion factor and the live gain of each band kind.
+// transient detectors, the motion factor and the live gain of each band kind. BandControl takes the control
+// step of every band (per slice, and after the piece for the bands that are nothing but their filter) and
+// tells whether that step can change what is heard of a band in a piece; BandEngine moves frequency and
+// Q, runs the detectors and works out the live values around it.
 
 namespace
 {
@@ -24,39 +28,180 @@ constexpr float fastTimes[2] = { 0.0003f, 0.025f };
 constexpr float slowTimes[2] = { 0.012f, 0.18f };
 } // namespace
 
-float BandEngine::sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept
+float BandControl::smoothing (const BandSettings& set, BandState& st, int m) const noexcept
 {
-    // Kept per time constant and slice length.
     const double sr = sampleRate;
     return st.cache.smoothing.get (set.track != 0 ? 0.006f : 0.02f, m,
                                    [m, sr] (float tau) { return 1.0f - onePolePole (tau, sr, m); });
 }
 
-float BandEngine::attackPole (CachedResult& cache, float ms, int m) const noexcept
+float BandControl::attackPole (CachedResult& cache, float ms, int m) const noexcept
 {
     // The pole of an m-sample slice for a time of ms milliseconds, kept per time and slice length.
     const double sr = sampleRate;
     return ms > 0.0f ? cache.get (ms, m, [m, sr] (float t) { return onePolePole (t * 0.001f, sr, m); }) : 0.0f;
 }
 
-SliceControl BandEngine::sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
-                                       float stepValue) const noexcept
+BandControlInputs BandControl::pieceInputs (const BandSettings& set, BandState& st, int m, bool glide) const noexcept
 {
-    SliceControl in;
-    in.smoothing = sliceSmoothing (set, st, m);
-    in.motionCoef = motionCoef;
-    in.stepValue = stepValue;
-    in.rise = attackPole (st.cache.attackRise, set.tatk, m);
-    in.fall = attackPole (st.cache.attackFall, set.tdec, m);
-    return in;
+    // Every field is given (one left out does not compile); the slice's own come from withSlice.
+    return { set.gain, set.harm, set.sus, smoothing (set, st, m), glide, set.mot, 0.0f, 0.0f, 0.0f,
+             attackPole (st.cache.attackRise, set.tatk, m), attackPole (st.cache.attackFall, set.tdec, m) };
+}
+
+void BandControl::step (const EngineSettings& settings, const BandSettings& set, BandState& st, int m, int motionStep,
+                        float motionCoef) const noexcept
+{
+    stepBandControl (st.control, withSlice (pieceInputs (set, st, m, st.control.glides),
+                                            motionStepsOf (settings, set)[motionStep], motionCoef, st.transientTarget));
+}
+
+bool BandControl::holds (const BandControlInputs& in, const BandControlState& now, const LiveGainReads& reads,
+                         const float* pattern, bool layerOn, float harmonicAmount) noexcept
+{
+    // Every input of the step is named here, so that one added to BandControlInputs is not left out of
+    // this test: each says whether a step on it can change what is heard of the band.
+    const auto& [gain, harm, sustain, smoothing, glide, motion, stepValue, motionCoef, transient, rise, fall] = in;
+
+    // The smoothed gain is heard: it stays where it is.
+    if (! sameBits (glideTowards (now.gain, gain, smoothing, glide), now.gain))
+        return false;
+
+    // The smoothed harm is heard by the harmonic layer only, which must take no harmonics from the band.
+    if (layerOn && (! sameBits (glideTowards (now.harm, harm, smoothing, glide), now.harm)
+                    || harmonicsHeard (true, harmonicAmount)))
+        return false;
+
+    // The smoothed sustain: an EQ band's sound does not read it.
+    static_cast<void> (sustain);
+
+    // The transient level and the attack follower's poles move the attack level, heard where the live gain
+    // reads it.
+    static_cast<void> (transient), static_cast<void> (rise), static_cast<void> (fall);
+    if (reads.attackLevel)
+        return false;
+
+    // The motion factor 1 - motion x (1 - step) stays 1 without motion, whatever pattern value the step
+    // glides to and how fast, as long as the step stays finite (0 x infinity would not be 0): every value of
+    // the pattern is.
+    static_cast<void> (stepValue), static_cast<void> (motionCoef);
+    if (motion != 0.0f || ! std::isfinite (now.step))
+        return false;
+    for (int k = 0; k < engineNumSteps; ++k)
+        if (! std::isfinite (pattern[k]))
+            return false;
+    return true;
+}
+
+bool BandControl::holdsInPiece (const EngineSettings& settings, const BandSettings& set, BandState& st,
+                                int n) const noexcept
+{
+    // The live gain reads the detector's level beside what the step moves.
+    const LiveGainReads reads = eqLiveGainReads (set);
+    if (set.kind != BandKind::eq || ! st.initialised || reads.detectorLevel)
+        return false;
+
+    // The piece's slice lengths: whole slices and the shorter last one, if any. An initialised band glides
+    // in every slice.
+    const int lengths[2] = { std::min (n, engineSliceSize), n % engineSliceSize };
+    for (const int m : lengths)
+        if (m > 0
+            && ! holds (pieceInputs (set, st, m, true), st.control, reads, motionStepsOf (settings, set),
+                        settings.layerOn, harmonicAmountOf (set, st)))
+            return false;
+    return true;
+}
+
+void BandControl::stepPiece (const EngineSettings& settings, BandState* bands, const int* band, const int* lane,
+                             int count, const PieceSlices& slices) const noexcept
+{
+    constexpr int maxBands = engineNumBands;
+    jassert (count <= maxBands);
+    const int n = slices.numSamples;
+    const int wholeLength = std::min (n, engineSliceSize);
+    const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
+    const int lastLength = n - lastStart;
+
+    // The values the steps move and the inputs of the piece's whole and last slices, one array each across
+    // the bands.
+    struct Lane
+    {
+        float &gain, &harm, &sustain, &step, &attack, &motionFactor;
+    };
+    alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
+    alignas (32) float motionFactor[maxBands], stepValue[maxBands], transient[maxBands];
+    struct InputLanes
+    {
+        alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], smoothing[maxBands];
+        alignas (32) float motion[maxBands], rise[maxBands], fall[maxBands];
+    } inputs[2];
+    const float* patterns[maxBands];
+
+    for (int k = 0; k < count; ++k)
+    {
+        const BandSettings& set = settings.bands[band[k]];
+        BandState& st = bands[band[k]];
+        patterns[k] = motionStepsOf (settings, set);
+        gain[k] = st.control.gain;
+        harm[k] = st.control.harm;
+        sustain[k] = st.control.sustain;
+        step[k] = st.control.step;
+        attack[k] = st.control.attack;
+        for (int w = 0; w < 2; ++w)
+        {
+            // Every field is named (one added to BandControlInputs does not compile here until it has a
+            // lane); the slice's own come from the slice below.
+            const auto [gainTo, harmTo, sustainTo, smoothing, glide, motion, stepValueOfSlice, motionCoefOfSlice,
+                        transientOfSlice, rise, fall] = pieceInputs (set, st, w == 0 ? wholeLength : lastLength, true);
+            static_cast<void> (stepValueOfSlice), static_cast<void> (motionCoefOfSlice), static_cast<void> (transientOfSlice);
+            jassert (glide);   // a band controlled after its piece is initialised
+            auto& lanes = inputs[w];
+            lanes.gain[k] = gainTo;
+            lanes.harm[k] = harmTo;
+            lanes.sustain[k] = sustainTo;
+            lanes.smoothing[k] = smoothing;
+            lanes.motion[k] = motion;
+            lanes.rise[k] = rise;
+            lanes.fall[k] = fall;
+        }
+    }
+
+    for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
+    {
+        const auto& lanes = inputs[start == lastStart ? 1 : 0];
+        const float motionCoef = slices.motionCoef[j];
+        for (int k = 0; k < count; ++k)
+        {
+            stepValue[k] = patterns[k][slices.motionStep[j]];
+            transient[k] = slices.transient[j][lane[k]];
+        }
+
+        // Every field is given (one left out does not compile).
+        for (int k = 0; k < count; ++k)
+            stepBandControl (Lane { gain[k], harm[k], sustain[k], step[k], attack[k], motionFactor[k] },
+                             BandControlInputs { lanes.gain[k], lanes.harm[k], lanes.sustain[k], lanes.smoothing[k],
+                                                 true, lanes.motion[k], stepValue[k], motionCoef, transient[k],
+                                                 lanes.rise[k], lanes.fall[k] });
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        BandControlState& c = bands[band[k]].control;
+        c.gain = gain[k];
+        c.harm = harm[k];
+        c.sustain = sustain[k];
+        c.step = step[k];
+        c.attack = attack[k];
+        c.motionFactor = motionFactor[k];
+    }
 }
 
 void BandEngine::publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept
 {
-    readings.motionFactor[band] = st.motionFactor;
+    readings.motionFactor[band] = st.control.motionFactor;
     readings.liveGainDb[band] = liveGain;
     readings.liveFreqHz[band] = st.liveFreq;
-    readings.attackLevel[band] = st.attackLevel;
+    readings.attackLevel[band] = st.control.attack;
     if (lastSlice)
         readings.detectorDb[band] = st.detectorDb;
 }
@@ -174,7 +319,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
 
         // Frequency and Q move before the detector runs; the rest of the band's values glide in its
         // control step (controlBand). In the band's first slice nothing glides.
-        st.glides = st.initialised;
+        st.control.glides = st.initialised;
         if (! st.initialised)
         {
             st.initialised = true;
@@ -184,7 +329,7 @@ void BandEngine::controlBands (const PieceContext& piece, int start, int length,
         else if (steadyLane < 0)
         {
             // A steady band's frequency and Q stay where they are (planSteadyBands made sure).
-            const float c = sliceSmoothing (set, st, m);
+            const float c = bandControl.smoothing (set, st, m);
             st.smoothedLogFreq = smoothTowards (st.smoothedLogFreq, targetLogFreq (piece, set, st), c);
             st.smoothedQ = smoothTowards (st.smoothedQ, set.q, c);
         }
@@ -236,9 +381,8 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     slice.liveFreq = st.liveFreq;
     slice.liveG = st.liveG;
 
-    slice.previousMotionFactor = st.motionFactor;
-    const float stepValue = motionStepsOf (settings, set)[piece.motionStep];
-    stepBandControl (set, st, sliceControl (set, st, m, piece.motionCoef, stepValue), st.glides);
+    slice.previousMotionFactor = st.control.motionFactor;
+    bandControl.step (settings, set, st, m, piece.motionStep, piece.motionCoef);
 
     // Effective shape and place: width and transient bands shape with shelves or a bell, width works on
     // the side signal.
@@ -253,10 +397,10 @@ bool BandEngine::controlBand (const PieceContext& piece, BandSlice& slice, const
     if (! slice.filtered)
         st.designValid = false;
 
-    const float a = st.attackLevel;
-    const float mf = st.motionFactor;
-    const float gain = st.smoothedGain;
-    const float sustain = st.smoothedSustain;
+    const float a = st.control.attack;
+    const float mf = st.control.motionFactor;
+    const float gain = st.control.gain;
+    const float sustain = st.control.sustain;
     float liveGain = 0.0f;
 
     switch (kind)

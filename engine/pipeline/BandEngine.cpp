@@ -6,6 +6,7 @@
 void BandEngine::prepare (int maxBlock, int newQuality, double newSampleRate)
 {
     sampleRate = newSampleRate;
+    bandControl.prepare (sampleRate);
     quality = newQuality;
 
     // setSize leaves new memory uninitialised, so every work buffer is cleared as well.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/pipeline/BandControlStep.h"
+#include "engine/pipeline/BandControl.h"
 #include "engine/filter/BandFilterRun.h"
 #include "engine/stages/BandState.h"
 #include "engine/stages/DelayBank.h"
@@ -27,7 +27,7 @@
 //   PiecePipeline.cpp     one piece's stages in order, feeds, sidechain level, pitch tracker, motion,
 //                         the suppressor, the published meters
 //   BandControl.cpp       band control per slice: smoothing, detectors, live values, band readings
-//   BandControlStep.h     the one control step both band control paths take
+//   BandControl.h         BandControl: the one control step both band control paths take
 //   SteadyBands.cpp       steady and filter-only bands: planned before the slices, finished after them
 //   BandFilterStage.cpp   the band filters gathered into the slice's run and run on the main signal
 //   HarmonicCutStage.cpp  the cut mode of Harmonics and Saturation bands
@@ -95,7 +95,7 @@ private:
 
     // Band control and band filter, per control slice: controlBands moves every band's frequency and Q,
     // runs all band detectors together and lists the bands it controlled; then, band by band in that list,
-    // controlBand takes the band's control step (stepBandControl), works out its live values and returns
+    // controlBand takes the band's control step (BandControl::step), works out its live values and returns
     // false when nothing else may run for the band in this slice (off or bypassed).
     void controlBands (const PieceContext& piece, int start, int length, const EngineSettings& settings);
 
@@ -104,19 +104,15 @@ private:
     // only add the filter of a band that is nothing but its filter (addSteadyFilter), and finishSteadyBands
     // does the rest of its control after them.
     void planSteadyBands (const PieceContext& piece, const EngineSettings& settings);
-    bool isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st, bool gainStays,
-                       bool harmStays) const noexcept;
+    bool isFilterOnly (const PieceContext& piece, const EngineSettings& settings, const BandSettings& set,
+                       BandState& st) const noexcept;
     void takeSteadyDetector (int band, int sliceIndex) noexcept;
     void addSteadyFilter (int band, int place, int length) noexcept;
     void finishSteadyBands (PieceContext& piece, const EngineSettings& settings);
     void finishSteadyDetectors() noexcept;   // the steady detectors' states go back to their bands
 
     // Pieces of band control that steady bands share with the others; the control step itself is
-    // stepBandControl (BandControlStep.h).
-    float sliceSmoothing (const BandSettings& set, BandState& st, int m) const noexcept;
-    float attackPole (CachedResult& cache, float ms, int m) const noexcept;
-    SliceControl sliceControl (const BandSettings& set, BandState& st, int m, float motionCoef,
-                               float stepValue) const noexcept;   // what the step of an m-sample slice reads
+    // bandControl's (BandControl.h).
     void publishBandReadings (int band, const BandState& st, float liveGain, bool lastSlice) noexcept;
     void addDetector (DetectorLanes& lanes, const PieceContext& piece, const BandSettings& set, BandState& st,
                       int offset) noexcept;
@@ -149,6 +145,7 @@ private:
     double sampleRate = 48000.0;
     int quality = 1;
     BandState bands[engineNumBands];
+    BandControl bandControl;   // steps the bands' control (their BandControlState), plans and finishes pieces
     BandFilterRun bandFilterRun;
 
     // The stages, each with its own state (listed in forEachStage).

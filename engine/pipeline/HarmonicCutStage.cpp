@@ -12,12 +12,12 @@ void BandEngine::processHarmonicCut (const PieceContext& piece, const BandSlice&
 {
     const BandSettings& set = settings.bands[slice.band];
     BandState& st = bands[slice.band];
-    if (! bandCutsHarmonics (set.kind, st.smoothedGain))
+    if (! bandCutsHarmonics (set.kind, st.control.gain))
         return;
 
     SvfSection sections[numFlavourHarmonics];
-    if (! placeHarmonicCutDips (sections, set.kind, set.hmode, set.character, slice.liveFreq, st.smoothedGain,
-                                st.motionFactor, st.smoothedQ, sampleRate))
+    if (! placeHarmonicCutDips (sections, set.kind, set.hmode, set.character, slice.liveFreq, st.control.gain,
+                                st.control.motionFactor, st.smoothedQ, sampleRate))
         return;
 
     float* left = piece.channels[0] + slice.start;

@@ -13,8 +13,9 @@
 // detector runs in lanes kept for the whole piece, before the slices, which take the levels from there.
 //
 // A steady EQ band whose live gain, filter design and harmonic analysis cannot change in the piece is
-// nothing but its fixed filter there: the slices only add that filter to their run, and its control steps
-// (stepBandControl, as in every slice of every other band) and meters run after them.
+// nothing but its fixed filter there (BandControl::holdsInPiece tells whether its control can change
+// anything heard): the slices only add that filter to their run, and its control steps (BandControl::
+// stepPiece, the same step as in every slice of every other band) and meters run after them.
 
 namespace
 {
@@ -50,17 +51,15 @@ void BandEngine::planSteadyBands (const PieceContext& piece, const EngineSetting
         if (! shortcutsAllowed || ! set.on || set.byp || ! st.initialised)
             continue;
 
+        // Smoothing leaves its frequency and Q where they are in every slice of the piece.
         const float logTarget = targetLogFreq (piece, set, st);
-        bool steadyBand = true, gainStays = true, harmStays = true;
+        bool steadyBand = true;
         for (const int m : lengths)
-        {
-            if (m <= 0)
-                continue;
-            const float c = sliceSmoothing (set, st, m);
-            steadyBand = steadyBand && staysPut (st.smoothedLogFreq, logTarget, c) && staysPut (st.smoothedQ, set.q, c);
-            gainStays = gainStays && staysPut (st.smoothedGain, set.gain, c);
-            harmStays = harmStays && staysPut (st.smoothedHarm, set.harm, c);
-        }
+            if (m > 0)
+            {
+                const float c = bandControl.smoothing (set, st, m);
+                steadyBand = steadyBand && staysPut (st.smoothedLogFreq, logTarget, c) && staysPut (st.smoothedQ, set.q, c);
+            }
         if (! steadyBand)
             continue;
 
@@ -69,7 +68,7 @@ void BandEngine::planSteadyBands (const PieceContext& piece, const EngineSetting
         plan.laneOfBand[b] = plan.lanes.count;
         addDetector (plan.lanes, piece, set, st, 0);
 
-        plan.filterOnly[b] = isFilterOnly (settings, set, st, gainStays, harmStays);
+        plan.filterOnly[b] = isFilterOnly (piece, settings, set, st);
         plan.addsFilter[b] = plan.filterOnly[b] && (piece.numChannels == 2 || set.place != BandPlace::side);
     }
 
@@ -97,12 +96,12 @@ void BandEngine::planSteadyBands (const PieceContext& piece, const EngineSetting
     }
 }
 
-bool BandEngine::isFilterOnly (const EngineSettings& settings, const BandSettings& set, const BandState& st,
-                               bool gainStays, bool harmStays) const noexcept
+bool BandEngine::isFilterOnly (const PieceContext& piece, const EngineSettings& settings, const BandSettings& set,
+                               BandState& st) const noexcept
 {
     // Its control changes nothing that is heard from slice to slice, and its design is the one it would
     // make in every slice.
-    if (! bandControlHolds (settings, set, st, gainStays, harmStays))
+    if (! bandControl.holdsInPiece (settings, set, st, piece.numSamples))
         return false;
 
     const float liveGain = eqLiveGain (set, st, 1.0f);
@@ -130,99 +129,39 @@ void BandEngine::addSteadyFilter (int band, int place, int length) noexcept
 
 void BandEngine::finishSteadyBands (PieceContext& piece, const EngineSettings& settings)
 {
-    const int n = piece.numSamples;
-
-    // The control of every slice of the bands that are nothing but their filter: the step controlBand takes
-    // (stepBandControl) on the steady detector's levels, slice by slice for all of these bands at once,
-    // each value in an array across the bands so that the steps over the bands vectorise. Their live gain
-    // and design stay what they are.
-    constexpr int maxBands = engineNumBands;
-    int band[maxBands], lane[maxBands];
-    const float* steps[maxBands];
-    alignas (32) float gain[maxBands], harm[maxBands], sustain[maxBands], step[maxBands], attack[maxBands];
-    alignas (32) float motionFactor[maxBands];
-    alignas (32) float gainTarget[maxBands], harmTarget[maxBands], sustainTarget[maxBands], motion[maxBands];
-    alignas (32) float smoothing[2][maxBands], rise[2][maxBands], fall[2][maxBands];   // whole and last slice
-    alignas (32) float stepValue[maxBands], transient[maxBands];
-
-    const int wholeLength = std::min (n, engineSliceSize);
-    const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
-    const int lastLength = n - lastStart;
-
+    // The control of every slice of the bands that are nothing but their filter, on the steady detector's
+    // levels: the same steps as in the slices of every other band. Their live gain and design stay what
+    // they are.
+    int band[engineNumBands], lane[engineNumBands];
     int count = 0;
     for (int b = 0; b < engineNumBands; ++b)
-    {
-        if (! steady.filterOnly[b])
-            continue;
-
-        const BandSettings& set = settings.bands[b];
-        BandState& st = bands[b];
-        const int k = count++;
-        band[k] = b;
-        lane[k] = steady.laneOfBand[b];
-        steps[k] = motionStepsOf (settings, set);
-        gain[k] = st.smoothedGain;
-        harm[k] = st.smoothedHarm;
-        sustain[k] = st.smoothedSustain;
-        step[k] = st.smoothedStep;
-        attack[k] = st.attackLevel;
-        const ControlTargets to = controlTargets (set, 0.0f);
-        gainTarget[k] = to.gain;
-        harmTarget[k] = to.harm;
-        sustainTarget[k] = to.sustain;
-        motion[k] = to.motion;
-        for (int w = 0; w < 2; ++w)
+        if (steady.filterOnly[b])
         {
-            const SliceControl in = sliceControl (set, st, w == 0 ? wholeLength : lastLength, 0.0f, 0.0f);
-            smoothing[w][k] = in.smoothing;
-            rise[w][k] = in.rise;
-            fall[w][k] = in.fall;
-        }
-    }
-
-    if (count == 0)
-    {
-        finishSteadyDetectors();
-        return;
-    }
-
-    for (int j = 0, start = 0; start < n; ++j, start += engineSliceSize)
-    {
-        const int w = start == lastStart ? 1 : 0;
-        const float motionCoef = steady.motionCoef[j];
-        for (int k = 0; k < count; ++k)
-        {
-            stepValue[k] = steps[k][steady.motionStep[j]];
-            transient[k] = steady.transientTarget[j][lane[k]];
+            band[count] = b;
+            lane[count++] = steady.laneOfBand[b];
         }
 
-        for (int k = 0; k < count; ++k)
-            stepBandControl ({ gain[k], harm[k], sustain[k], step[k], attack[k], motionFactor[k] },
-                             { gainTarget[k], harmTarget[k], sustainTarget[k], motion[k], transient[k] },
-                             { smoothing[w][k], motionCoef, stepValue[k], rise[w][k], fall[w][k] }, true);
-    }
+    if (count > 0)
+        bandControl.stepPiece (settings, bands, band, lane, count,
+                               { piece.numSamples, steady.motionStep, steady.motionCoef, steady.transientTarget });
 
+    const int n = piece.numSamples;
+    const int lastStart = (n - 1) / engineSliceSize * engineSliceSize;
     const int last = lastStart / engineSliceSize;
     for (int k = 0; k < count; ++k)
     {
         const int b = band[k];
         const BandSettings& set = settings.bands[b];
         BandState& st = bands[b];
-        st.smoothedGain = gain[k];
-        st.smoothedHarm = harm[k];
-        st.smoothedSustain = sustain[k];
-        st.smoothedStep = step[k];
-        st.attackLevel = attack[k];
-        st.motionFactor = motionFactor[k];
         takeSteadyDetector (b, last);   // the detector's levels after the piece, as its last slice left them
 
-        publishBandReadings (b, st, eqLiveGain (set, st, st.motionFactor), true);
+        publishBandReadings (b, st, eqLiveGain (set, st, st.control.motionFactor), true);
 
         // What the harmonic analysis keeps of the band (it analyses nothing).
         BandSlice slice;
         slice.band = b;
         slice.start = lastStart;
-        slice.length = lastLength;
+        slice.length = n - lastStart;
         slice.liveFreq = st.liveFreq;
         slice.liveG = st.liveG;
         harmonicGenerator.analyse (piece, slice, settings, st, dryCopy);

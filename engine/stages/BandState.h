@@ -43,6 +43,16 @@ inline float cachedExp (CachedResult& cache, float x) noexcept
     return cache.get (x, [] (float v) { return std::exp (v); });
 }
 
+// What a band's control step (stepBandControl, BandControl.h) moves, kept from slice to slice: the smoothed
+// gain, harm, sustain and motion step, the attack level and the motion factor.
+struct BandControlState
+{
+    float gain = 0.0f, harm = 0.0f, sustain = 0.0f, step = 1.0f;
+    float attack = 0.0f;
+    float motionFactor = 1.0f;
+    bool glides = false;   // they glide in this slice (not in the band's first)
+};
+
 // Everything one band keeps from slice to slice. A default-constructed record holds the reset values;
 // `resetKeepingOversampler` returns a band to them without touching its oversampler object.
 struct BandState
@@ -55,16 +65,14 @@ struct BandState
     float cascadeState[2][4][2] {};
     float firstOrderState[2] {};
 
-    float smoothedLogFreq = 0.0f, smoothedGain = 0.0f, smoothedQ = 1.0f, smoothedHarm = 0.0f;
-    float smoothedSustain = 0.0f, smoothedStep = 1.0f;
+    float smoothedLogFreq = 0.0f, smoothedQ = 1.0f;
+    BandControlState control;
     float harmonicAmount = 0.0f;
     bool initialised = false;
-    bool glides = false;   // the smoothed values glide in this slice (not in the band's first)
 
     float detectorState[2] {};
-    float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f, attackLevel = 0.0f;
+    float detectorEnvelope = 0.0f, fastEnvelope = 0.0f, slowEnvelope = 0.0f;
     float detectorDb = 0.0f, transientTarget = 0.0f;   // the detector's level and transient level this slice
-    float motionFactor = 1.0f;
 
     // Band control of the current slice: the band runs (on and not bypassed), its live frequency and the
     // prewarped coefficient of that frequency.

@@ -62,7 +62,7 @@ void DelayBank::process (const PieceContext& piece, const BandSlice& slice, cons
     if (delay <= 0.0f)
         delay = target;
 
-    const float sg = sendGain (st.smoothedGain, st.motionFactor);
+    const float sg = sendGain (st.control.gain, st.control.motionFactor);
     const float fb = juce::jlimit (0.0f, 0.95f, set.dfb);
     const float damp = 1.0f - std::exp (dampingPole / (float) sampleRate);
     const SvfSection region = effectRegion (set.type, slice.liveFreq, st.smoothedQ, 0.3f, sampleRate);

@@ -24,7 +24,7 @@ void HaasWidener::process (const PieceContext& piece, const BandSlice& slice, co
 
     const int hl = length;
     const int d = juce::jlimit (1, hl - 2, (int) (sampleRate * set.haas * 0.001));
-    const float w = juce::jlimit (0.0f, 1.0f, st.motionFactor);
+    const float w = juce::jlimit (0.0f, 1.0f, st.control.motionFactor);
     const SvfSection region = effectRegion (set.type, slice.liveFreq, st.smoothedQ, 0.4f, sampleRate);
 
     // Only the right channel's region is delayed; the left channel stays as the band filter left it.

@@ -9,7 +9,7 @@
 float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
 {
     if (set.kind == BandKind::harmonics || set.kind == BandKind::saturation)
-        return juce::jlimit (0.0f, 1.25f, st.smoothedGain / 24.0f);
+        return juce::jlimit (0.0f, 1.25f, st.control.gain / 24.0f);
 
     if (set.kind == BandKind::eq)
     {
@@ -20,7 +20,7 @@ float harmonicAmountOf (const BandSettings& set, const BandState& st) noexcept
             case BandFilterType::highShelf:
             case BandFilterType::bandPass:
             case BandFilterType::tilt:
-                return st.smoothedHarm;
+                return st.control.harm;
             default:
                 break;
         }
@@ -104,8 +104,8 @@ void HarmonicGenerator::analyse (PieceContext& piece, const BandSlice& slice, co
 
     // Weight ramp across the slice, continuing from the previous slice (or from the motion factor the
     // band had before this slice at the start of a piece).
-    const float weight = targetWeight (set.target, st.attackLevel);
-    const float rampEnd = weight * st.motionFactor;
+    const float weight = targetWeight (set.target, st.control.attack);
+    const float rampEnd = weight * st.control.motionFactor;
     const float rampStart = start > 0 ? ramp[-1] : slice.previousMotionFactor * weight;
     for (int j = 0; j < m; ++j)
         ramp[j] = rampStart + (rampEnd - rampStart) * (float) (j + 1) / (float) m;

@@ -75,7 +75,7 @@ void ReverbBank::process (const PieceContext& piece, const BandSlice& slice, con
 
     const int rl = preDelayLength;
     const int pd = juce::jlimit (0, rl - 2, (int) (sampleRate * set.rpre * 0.001));
-    const float sg = sendGain (st.smoothedGain, st.motionFactor);
+    const float sg = sendGain (st.control.gain, st.control.motionFactor);
     const SvfSection region = effectRegion (set.type, slice.liveFreq, st.smoothedQ, 0.3f, sampleRate);
     const bool stereo = piece.numChannels == 2;
     const int m = std::min (slice.length, maxSlice);
