@@ -36,7 +36,7 @@ void paintBandList (juce::Graphics& g, const juce::Array<panel::BandEntry>& entr
 
         g.setColour (juce::Colour (palette::cream));
         g.setFont (labelFont);
-        const auto& label = labels[band = band].get (freq, [band = band] (float hz)
+        const auto& label = labels[band].get (freq, [band = band] (float hz)
                                               { return bandNumberText (band) + "  " + formatFrequency (hz); });
         g.drawText (label, juce::Rectangle<float> (x + 18.0f, y, juce::jmax (0.0f, column - 30.0f), 18.0f),
                     juce::Justification::centredLeft, true);
