@@ -2,6 +2,7 @@
 
 #include "processor/QuorvaneProcessor.h"
 #include "processor/StateChoices.h"
+#include "ui/CardBody.h"
 #include "ui/Look.h"
 #include "ui/Palette.h"
 
@@ -387,12 +388,12 @@ void SpectrumView::placeCards()
 
 void SpectrumView::repaintCurves()
 {
-    // The plot is all that moves; an opaque card covers its part of it and repaints on its own.
+    // The plot is all that moves; an open card's opaque body covers its part of it and repaints on its own.
     const auto plot = plotArea.getSmallestIntegerContainer();
     juce::RectangleList<int> area (plot);
     for (auto* card : { (juce::Component*) &nodePanel, (juce::Component*) &motionPanel })
-        if (card->isVisible() && card->isOpaque())
-            area.subtract (card->getBounds());
+        if (card->isVisible())
+            area.subtract (cardBody::cover (card->getBounds()));
 
     for (const auto& r : area)
         repaint (r);
