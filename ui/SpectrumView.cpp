@@ -351,6 +351,18 @@ void SpectrumView::tick (double dt)
         repaintCurves (plot);
     else if (moved)
         repaintCurves (change.rectangles());
+
+    // The motion card's body is left out of the plot's repaint: it repaints when its playhead or steps move.
+    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
+    {
+        auto& card = motionCardKey.beginKey();
+        card.insert (card.end(), { (float) selectedBand, (float) processor.getEngine().meters.currentMotionStep.load(),
+                                   processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f });
+        for (int i = 0; i < numMotionSteps; ++i)
+            card.push_back (processor.motionStep (selectedBand, i));
+        if (motionCardKey.changed())
+            motionPanel.repaint();
+    }
 }
 
 // Adds to `change` where the curve's line lay and where it lies now; the curve keeps where it lies.
@@ -367,8 +379,8 @@ void SpectrumView::measureSpectrumMove (SpectrumCurve& curve, juce::Rectangle<in
     curve.spans = std::move (now);
 }
 
-// Everything the plot and the motion card draw besides the analyser curves: the view's own state, every
-// parameter, the engine readouts that the curves, nodes and resonance view show, and the motion playhead.
+// Everything the plot draws besides the analyser curves: the view's own state, every parameter and the engine
+// readouts that the curves, nodes and resonance view show.
 void SpectrumView::buildFrameKey (std::vector<float>& key) const
 {
     const auto& meters = processor.getEngine().meters;
@@ -392,15 +404,6 @@ void SpectrumView::buildFrameKey (std::vector<float>& key) const
     }
     for (int j = 0; j < resoDisplayBins; ++j)
         key.insert (key.end(), { meters.resoReduction[j].load(), meters.resoLift[j].load() });
-
-    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
-    {
-        // The motion card's playhead.
-        key.push_back ((float) meters.currentMotionStep.load());
-        key.push_back (processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f);
-        for (int i = 0; i < numMotionSteps; ++i)
-            key.push_back (processor.motionStep (selectedBand, i));
-    }
 }
 
 // The cards sit over the bottom of the plot, or over its top while the selected band's node lies where the

@@ -255,8 +255,8 @@ private:
     void buildFrameKey (std::vector<float>& key) const;
     void placeCards();
 
-    // What the plot showed at the last tick, besides the analyser curves.
-    FrameKey frameKey;
+    // What the plot showed at the last tick, besides the analyser curves, and what the motion card showed.
+    FrameKey frameKey, motionCardKey;
 
     // State-tree properties, read with their defaults at every use (the choices and the tilt through
     // processor/StateChoices).

@@ -118,6 +118,26 @@ TEST_F (EditorCost, AnIdleRefreshRepaintsOnlyWhatChanged)
     }
 }
 
+TEST_F (EditorCost, TheMotionCardRepaintsWhenItsPlayheadMoves)
+{
+    const int band = addShown (8, 500.0f, 3.0f);
+    set (band, "mot", 0.5f);
+    view.selectBand (band);
+    ASSERT_TRUE (view.motionPanel.isVisible());
+    auto& playhead = const_cast<EngineMeters&> (h.processor.getEngine().meters).currentMotionStep;
+    playhead.store (2);
+    view.tick (1.0 / 60.0);
+
+    const auto cardBody = inRoot (view, ui::cardBody::cover (view.motionPanel.getBounds()));
+    for (const int step : { 2, 3 })
+    {
+        RepaintRecorder recorder (root);
+        playhead.store (step);
+        view.tick (1.0 / 60.0);
+        EXPECT_EQ (recorder.touched (cardBody), step == 3) << "playhead at step " << step;
+    }
+}
+
 TEST_F (EditorCost, AFeedWithNothingNewIsNotAnalysedAgain)
 {
     juce::AudioBuffer<float> buffer (2, 512);
