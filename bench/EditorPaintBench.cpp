@@ -1,7 +1,8 @@
 // Time to paint the whole editor with the software renderer, as a host window repaints it: the factory
 // program with the most bands loaded and the analysers fed with audio. Reported per full frame; the
-// band-card cases report a display frame instead: a tick, then the editor painted through the plot (what
-// moving analysers repaint) with the card of the tab's first band open.
+// band-card cases report a display frame instead: a tick, then the editor painted through the plot (at most
+// what moving analysers repaint), or through what the tick marked dirty, with the card of the tab's first band
+// open.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "tests/support/ManyBandProgram.h"
 #include "ui/root/QuorvaneEditor.h"
@@ -11,7 +12,20 @@
 
 namespace
 {
-void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandCard = false)
+// Stands in for a component's image cache while it lives, recording the areas that ask to be repainted: what
+// a host window would repaint after a tick.
+struct RepaintProbe : juce::CachedComponentImage
+{
+    explicit RepaintProbe (juce::RectangleList<int>& into) : areas (into) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+    juce::RectangleList<int>& areas;
+};
+
+// markedOnly: the band card's frame painted through what the tick marked dirty instead of the whole plot.
+void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandCard = false, bool markedOnly = false)
 {
     // Nothing of the user's own settings or favourites is read.
     const auto home = juce::File::createTempFile ("quorvane-bench-home");
@@ -68,11 +82,35 @@ void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandC
 
         const auto plot = editor->getLocalArea (&view, view.plotArea.getSmallestIntegerContainer());
         juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::RectangleList<int> marked;
         for (auto _ : state)
         {
+            if (markedOnly)
+            {
+                // New audio, as a playing host gives between two frames, so that the analysers move.
+                state.PauseTiming();
+                for (int block = 0; block < 2; ++block)
+                {
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int i = 0; i < buffer.getNumSamples(); ++i)
+                            buffer.setSample (ch, i, random.nextFloat() * 0.4f - 0.2f);
+                    processor.processBlock (buffer, midi);
+                }
+                editor->root.setCachedComponentImage (new RepaintProbe (marked));
+                marked.clear();
+                state.ResumeTiming();
+            }
             editor->root.tick (1.0 / 60.0);
             juce::Graphics g (frame);
-            if (bandCard)
+            if (markedOnly)
+            {
+                editor->root.setCachedComponentImage (nullptr);
+                juce::RectangleList<int> region;
+                for (const auto& r : marked)
+                    region.add (editor->getLocalArea (&editor->root, r));
+                g.reduceClipRegion (region);
+            }
+            else if (bandCard)
                 g.reduceClipRegion (plot);
             editor->paintEntireComponent (g, true);
             benchmark::DoNotOptimize (frame.getPixelData());
@@ -87,3 +125,5 @@ BENCHMARK_CAPTURE (paintEditor, motion_tab_with_card, 1.0f, 8)->Unit (benchmark:
 BENCHMARK_CAPTURE (paintEditor, scale_1_5, 1.5f)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (paintEditor, band_card_frame, 1.0f, 0, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK_CAPTURE (paintEditor, band_card_frame_1_5, 1.5f, 0, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, band_card_marked_frame, 1.0f, 0, true, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK_CAPTURE (paintEditor, band_card_marked_frame_1_5, 1.5f, 0, true, true)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);

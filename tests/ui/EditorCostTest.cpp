@@ -1,10 +1,12 @@
 // What keeps the editor cheap without hiding anything: the card's and info box's shadows are drawn once, an
-// idle refresh repaints nothing that did not change (and the change itself is repainted), the card's live
+// idle refresh repaints nothing that did not change (and the change itself is repainted), a display frame
+// repaints only where the analysers moved and leaves no stale pixel, the card's live
 // readouts lie where no control covers them, the card keeps clear of the node it edits, and the window fits
 // its display.
 #include "support/EditorHarness.h"
 #include "support/PixelProbe.h"
 #include "ui/params/BandCommands.h"
+#include "ui/cards/CardBody.h"
 
 using namespace testing_support;
 
@@ -113,6 +115,26 @@ TEST_F (EditorCost, AnIdleRefreshRepaintsOnlyWhatChanged)
         EXPECT_TRUE (recorder.touched (plot));
         EXPECT_TRUE (recorder.touched (root.leftPanel)) << "the band list shows the frequency";
         EXPECT_TRUE (recorder.touched (inRoot (card, card.characterSelector.getBounds())));
+    }
+}
+
+TEST_F (EditorCost, TheMotionCardRepaintsWhenItsPlayheadMoves)
+{
+    const int band = addShown (8, 500.0f, 3.0f);
+    set (band, "mot", 0.5f);
+    view.selectBand (band);
+    ASSERT_TRUE (view.motionPanel.isVisible());
+    auto& playhead = const_cast<EngineMeters&> (h.processor.getEngine().meters).currentMotionStep;
+    playhead.store (2);
+    view.tick (1.0 / 60.0);
+
+    const auto cardBody = inRoot (view, ui::cardBody::cover (view.motionPanel.getBounds()));
+    for (const int step : { 2, 3 })
+    {
+        RepaintRecorder recorder (root);
+        playhead.store (step);
+        view.tick (1.0 / 60.0);
+        EXPECT_EQ (recorder.touched (cardBody), step == 3) << "playhead at step " << step;
     }
 }
 
@@ -254,5 +276,96 @@ TEST_F (EditorCost, SpectrumFadeDrawsWhatTheGradientDrew)
             for (int x = 0; x < width; ++x)
                 worst = juce::jmax (worst, colourDistance (fade.getPixelAt (x, y), gradient.getPixelAt (x, y)));
         EXPECT_LE (worst, 3.0f / 255.0f) << "at " << scale << "x";
+    }
+}
+
+// A display frame repaints only what its tick marked: the moving analysers' strips, never the body of an open
+// card. Painted through that region over the previous frame, the editor shows what it shows painted whole,
+// pixel for pixel: over an empty tab's hint, behind an open card, at 1x and 1.5x.
+TEST_F (EditorCost, APartialFrameLeavesNoStalePixel)
+{
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto feed = [&]
+    {
+        // Noise at a level of its own each time: the spectra move by several dB at every frame.
+        const float level = 0.02f + 0.6f * random.nextFloat();
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (0, i, level * (random.nextFloat() - 0.5f)), buffer.setSample (1, i, buffer.getSample (0, i));
+            h.processor.processBlock (buffer, midi);
+        }
+    };
+    root.toastSecondsLeft = 0.0;
+
+    for (const bool cardOpen : { false, true })
+    {
+        if (cardOpen)
+        {
+            addShown (0, 2000.0f, 4.0f);
+
+            // The card's body hides whatever lies behind it, so the plot need not repaint there.
+            const auto overBlack = render (card, juce::Colours::black), overWhite = render (card, juce::Colours::white);
+            const auto body = ui::cardBody::cover (card.getLocalBounds());
+            int showingThrough = 0;
+            for (int y = body.getY(); y < body.getBottom(); ++y)
+                for (int x = body.getX(); x < body.getRight(); ++x)
+                    showingThrough += overBlack.getPixelAt (x, y) != overWhite.getPixelAt (x, y);
+            EXPECT_EQ (showingThrough, 0);
+        }
+        for (const float scale : { 1.0f, 1.5f })
+        {
+            const auto paintFrame = [&] (juce::Image& image, const juce::RectangleList<int>* region)
+            {
+                juce::Graphics g (image);
+                if (region != nullptr)
+                {
+                    juce::RectangleList<int> physical;
+                    for (const auto& r : *region)
+                        physical.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+                    g.reduceClipRegion (physical);
+                }
+                g.addTransform (juce::AffineTransform::scale (scale));
+                root.paintEntireComponent (g, true);
+            };
+            const int w = juce::roundToInt ((float) root.getWidth() * scale), hgt = juce::roundToInt ((float) root.getHeight() * scale);
+            juce::Image shown (juce::Image::ARGB, w, hgt, true), whole (juce::Image::ARGB, w, hgt, true);
+
+            for (int i = 0; i < 4; ++i)
+                feed(), root.tick (1.0 / 60.0);
+            paintFrame (shown, nullptr);
+
+            const auto plot = inRoot (view, view.plotArea.getSmallestIntegerContainer());
+            const auto cardBody = inRoot (view, ui::cardBody::cover (card.getBounds()));
+            for (int frame = 0; frame < 6; ++frame)
+            {
+                juce::RectangleList<int> region;
+                {
+                    RepaintRecorder recorder (root);
+                    feed();
+                    root.tick (0.05);
+                    region = recorder.areas;
+                }
+                ASSERT_TRUE (region.intersects (plot)) << "the analysers moved";
+                EXPECT_FALSE (region.containsRectangle (plot)) << "only where they moved";
+                // Within the card's body only its live readouts repaint.
+                juce::RectangleList<int> inBody (region);
+                inBody.clipTo (cardBody);
+                for (const auto& readout : card.readouts())
+                    inBody.subtract (inRoot (card, readout.area));
+                EXPECT_FALSE (cardOpen && ! inBody.isEmpty()) << "the card's body holds still";
+
+                paintFrame (shown, &region);
+                paintFrame (whole, nullptr);
+                // The band curves copied from their cached picture differ from drawn ones by up to 2 levels of 255.
+                int stale = 0;
+                for (int y = 0; y < hgt; ++y)
+                    for (int x = 0; x < w; ++x)
+                        stale += colourDistance (shown.getPixelAt (x, y), whole.getPixelAt (x, y)) > 2.5f / 255.0f;
+                EXPECT_EQ (stale, 0) << (cardOpen ? "card open" : "empty tab") << " at " << scale << "x, frame " << frame;
+            }
+        }
     }
 }

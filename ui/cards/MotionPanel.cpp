@@ -3,6 +3,7 @@
 #include "processor/params/ParameterLayout.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/cards/CardBody.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
 #include "ui/params/ParameterWrite.h"
@@ -240,8 +241,7 @@ void MotionPanel::paintBody (juce::Graphics& g) const
     body.addRoundedRectangle (0.0f, 16.0f, w, h - 4.0f, 10.0f);
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 22, { 0, -2 }).drawForPath (g, body);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c2331).withAlpha (0.97f), 0.0f, 16.0f,
-                                             juce::Colour (0xff10141b).withAlpha (0.97f), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (cardBody::fillTop, 0.0f, 16.0f, cardBody::fillBottom, 0.0f, h, false));
     g.fillPath (body);
     g.setGradientFill (juce::ColourGradient (green.withAlpha (0.1f), w / 2.0f, 16.0f, green.withAlpha (0.0f), w / 2.0f,
                                              0.8f * h, true));

@@ -4,6 +4,7 @@
 #include "engine/filter/BandFilterDesign.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/cards/CardBody.h"
 #include "ui/widgets/ValueTexts.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
@@ -441,8 +442,7 @@ void NodePanel::paintBody (juce::Graphics& g, int bodyKind) const
     outline.closeSubPath();
 
     juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 22, { 0, -2 }).drawForPath (g, outline);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c2331).withAlpha (0.97f), 0.0f, 0.0f,
-                                             juce::Colour (0xff10141b).withAlpha (0.97f), 0.0f, H, false));
+    g.setGradientFill (juce::ColourGradient (cardBody::fillTop, 0.0f, 0.0f, cardBody::fillBottom, 0.0f, H, false));
     g.fillPath (outline);
     g.setGradientFill (juce::ColourGradient (c.withAlpha (0.1f), tm, 0.0f, c.withAlpha (0.0f), tm, 0.8f * H, true));
     g.fillPath (outline);

@@ -124,7 +124,7 @@ void SpectrumView::spectrumPath (juce::Path& out, const std::vector<float>& leve
 {
     const float floor = plotArea.getBottom() + 2.0f;
     linePath (out, juce::jmin (pointCount, (int) levels.size()), closed, floor, plotArea.getY(), floor,
-              plotArea.getX(), plotArea.getRight(), *this, [&] (int i) { return spectrumDbToY (levels[(size_t) i]); });
+              plotArea.getX(), plotArea.getRight(), *this, [&] (int i) { return spectrumLineY (levels[(size_t) i]); });
 }
 
 void SpectrumView::curvePath (juce::Path& out, const std::vector<float>& values, bool closed) const
@@ -645,11 +645,17 @@ void SpectrumView::paintHints (juce::Graphics& g)
         return;
     }
 
-    g.setColour (kindColour (tab).withAlpha (tab == 8 ? 1.0f : 0.9f));
-    g.setFont (lookFont (look, 11.0f));
-    drawTrackedText (g, title, juce::Justification::centred, box (width, 30.0f), tracking);
-    g.setColour (Colour (palette::mutedGrey).withAlpha (0.9f));
-    g.setFont (plainFont (juce::Font::plain, 12.5f));
-    g.drawText (line, box (lineWidth, 6.0f), juce::Justification::centred, false);
+    // The analysers move under the hint on every frame: its text is set once per tab and copied.
+    const auto area = box (width, 30.0f).getUnion (box (lineWidth, 6.0f)).getSmallestIntegerContainer();
+    hintPicture.paint (g, area, tab, [&] (juce::Graphics& picture)
+    {
+        picture.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        picture.setColour (kindColour (tab).withAlpha (tab == 8 ? 1.0f : 0.9f));
+        picture.setFont (lookFont (look, 11.0f));
+        drawTrackedText (picture, title, juce::Justification::centred, box (width, 30.0f), tracking);
+        picture.setColour (Colour (palette::mutedGrey).withAlpha (0.9f));
+        picture.setFont (plainFont (juce::Font::plain, 12.5f));
+        picture.drawText (line, box (lineWidth, 6.0f), juce::Justification::centred, false);
+    });
 }
 } // namespace ui

@@ -1,10 +1,11 @@
 #include "ui/display/SpectrumView.h"
 
-#include "engine/stages/HarmonicCut.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateChoices.h"
+#include "ui/cards/CardBody.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
+#include "engine/stages/HarmonicCut.h"
 
 namespace ui
 {
@@ -114,6 +115,11 @@ float SpectrumView::yToDb (float py) const
 float SpectrumView::spectrumDbToY (float db) const noexcept
 {
     return plotArea.getY() + (6.0f - db) * plotArea.getHeight() / 102.0f;
+}
+
+float SpectrumView::spectrumLineY (float db) const noexcept
+{
+    return pinned (spectrumDbToY (db), plotArea.getY(), plotArea.getBottom() + 2.0f);
 }
 
 float SpectrumView::pointX (int i) const noexcept
@@ -288,19 +294,33 @@ void SpectrumView::tick (double dt)
         { boolProperty (anaLayer, true) && meters.layerRms.load() > 1.0e-6f, processor.getLayerFifo(), layerCurve },
     };
 
-    bool moved = false;
+    // An analyser's line and the fill below it change only between where the line was and where it is now;
+    // a curve that appears or goes, or a plot laid out anew, repaints the whole plot.
+    const auto plot = plotArea.getSmallestIntegerContainer();
+    CurveSpans change;
+    change.reset (plot);
+    bool moved = false, wholePlot = false;
     for (const auto& source : sources)
     {
+        const bool wasValid = source.curve.valid;
+        bool changed = false;
         if (source.on)
-        {
-            moved = updateSpectrumCurve (source.fifo, source.curve, dt) || moved;
-        }
+            changed = updateSpectrumCurve (source.fifo, source.curve, dt);
         else
-        {
-            moved = moved || source.curve.valid;
             source.curve.valid = false;
+
+        if (wasValid != source.curve.valid || (source.curve.valid && ! source.curve.spans.measures (plot)))
+            wholePlot = true;
+        if (source.curve.valid && (changed || ! source.curve.spans.measures (plot)))
+        {
+            measureSpectrumMove (source.curve, plot, change);
+            moved = true;
         }
     }
+
+    // The masking zones between the input and the sidechain reach down to the plot's bottom.
+    if (inputCurve.valid && sidechainCurve.valid)
+        change.extendToBottom();
 
     followSelectedBand();
 
@@ -312,12 +332,12 @@ void SpectrumView::tick (double dt)
             frozenCurve.targets = outputCurve.targets;
             frozenCurve.valid = outputCurve.valid;
             frozenCurve.pathsStale = true;
-            moved = moved || frozenCurve.valid;
+            wholePlot = wholePlot || frozenCurve.valid;
         }
     }
     else
     {
-        moved = moved || frozenCurve.valid;
+        wholePlot = wholePlot || frozenCurve.valid;
         frozenCurve.valid = false;
     }
 
@@ -327,20 +347,50 @@ void SpectrumView::tick (double dt)
     // shows has changed.
     auto& key = frameKey.beginKey();
     buildFrameKey (key);
-    if (frameKey.changed() || moved)
-        repaintCurves();
+    if (frameKey.changed() || wholePlot)
+        repaintCurves (plot);
+    else if (moved)
+        repaintCurves (change.rectangles());
+
+    // The motion card's body is left out of the plot's repaint: it repaints when its playhead or steps move.
+    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
+    {
+        auto& card = motionCardKey.beginKey();
+        card.insert (card.end(), { (float) selectedBand, (float) processor.getEngine().meters.currentMotionStep.load(),
+                                   processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f });
+        for (int i = 0; i < numMotionSteps; ++i)
+            card.push_back (processor.motionStep (selectedBand, i));
+        if (motionCardKey.changed())
+            motionPanel.repaint();
+    }
 }
 
-// Everything the plot and the motion card draw besides the analyser curves: the view's own state, every
-// parameter, the engine readouts that the curves, nodes and resonance view show, and the motion playhead.
+// Adds to `change` where the curve's line lay and where it lies now; the curve keeps where it lies.
+void SpectrumView::measureSpectrumMove (SpectrumCurve& curve, juce::Rectangle<int> plot, CurveSpans& change)
+{
+    CurveSpans now;
+    now.reset (plot);
+    const auto& levels = curve.levels;
+    // The widest line is 1.3 units, with a pixel of antialiasing on either side.
+    now.addLine (juce::jmin (pointCount, (int) levels.size()), [this] (int i) { return pointX (i); },
+                 [this, &levels] (int i) { return spectrumLineY (levels[(size_t) i]); }, 3.0f);
+    change.add (curve.spans);
+    change.add (now);
+    curve.spans = std::move (now);
+}
+
+// Everything the plot draws besides the analyser curves: the view's own state, every parameter and the engine
+// readouts that the curves, nodes and resonance view show.
 void SpectrumView::buildFrameKey (std::vector<float>& key) const
 {
     const auto& meters = processor.getEngine().meters;
     key.insert (key.end(), { (float) tab, (float) selectedBand, (float) hoverBand, (float) dragBand, (float) dragMode,
                              (float) labelBand, frozen ? 1.0f : 0.0f, lasso.getX(), lasso.getY(), lasso.getWidth(),
                              lasso.getHeight(), dbRange(), (float) processor.getCurrentSampleRate(),
-                             (float) processor.soloBand.load(), (float) meters.currentMotionStep.load(),
-                             meters.pitchHz.load(), meters.pitchConfidence.load(), (float) multiSelection.size() });
+                             (float) processor.soloBand.load(), (float) multiSelection.size() });
+    // The pitch shows only on HARMONICS with pitch follow and the layer on.
+    if (tab == 1 && params.global (gpPfOn) > 0.5f && params.global (gpLayerOn) > 0.5f)
+        key.insert (key.end(), { meters.pitchHz.load(), meters.pitchConfidence.load() });
     for (const int b : multiSelection)
         key.push_back ((float) b);
     for (int p = 0; p < numGlobalParams; ++p)
@@ -354,13 +404,6 @@ void SpectrumView::buildFrameKey (std::vector<float>& key) const
     }
     for (int j = 0; j < resoDisplayBins; ++j)
         key.insert (key.end(), { meters.resoReduction[j].load(), meters.resoLift[j].load() });
-
-    if (motionPanel.isVisible() && juce::isPositiveAndBelow (selectedBand, numBands))
-    {
-        key.push_back (processor.hasCustomSteps[selectedBand].load() ? 1.0f : 0.0f);
-        for (int i = 0; i < numMotionSteps; ++i)
-            key.push_back (processor.motionStep (selectedBand, i));
-    }
 }
 
 // The cards sit over the bottom of the plot, or over its top while the selected band's node lies where the
@@ -385,14 +428,13 @@ void SpectrumView::placeCards()
     motionPanel.setBounds (card);
 }
 
-void SpectrumView::repaintCurves()
+void SpectrumView::repaintCurves (const juce::RectangleList<int>& changed)
 {
-    // The plot is all that moves; an opaque card covers its part of it and repaints on its own.
-    const auto plot = plotArea.getSmallestIntegerContainer();
-    juce::RectangleList<int> area (plot);
+    // The plot is all that moves; an open card's opaque body covers its part of it and repaints on its own.
+    auto area = changed;
     for (auto* card : { (juce::Component*) &nodePanel, (juce::Component*) &motionPanel })
-        if (card->isVisible() && card->isOpaque())
-            area.subtract (card->getBounds());
+        if (card->isVisible())
+            area.subtract (cardBody::cover (card->getBounds()));
 
     for (const auto& r : area)
         repaint (r);

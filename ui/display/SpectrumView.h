@@ -5,6 +5,7 @@
 #include "processor/reference/FftAnalysisBlock.h"
 #include "ui/display/CachedLayer.h"
 #include "ui/widgets/CachedPicture.h"
+#include "ui/display/CurveSpans.h"
 #include "ui/cards/MotionPanel.h"
 #include "ui/cards/NodePanel.h"
 #include "ui/params/ParameterCache.h"
@@ -40,6 +41,9 @@ struct SpectrumCurve
     // Its open and closed paths, kept between frames and rebuilt only after the levels or the plot changed.
     juce::Path openPath, closedPath;
     bool pathsStale = true;
+
+    // Where its line lay when the plot was last asked to repaint it.
+    CurveSpans spans;
 
     // What the targets were analysed from: the feed's count of samples written, the tilt and the sample rate.
     int64_t analysedCount = -1;
@@ -103,6 +107,7 @@ public:
     float dbToY (float db) const;
     float yToDb (float py) const;
     float spectrumDbToY (float db) const noexcept;
+    float spectrumLineY (float db) const noexcept; // where an analyser's line is drawn: within the plot or at its floor
     float pointX (int i) const noexcept; // x of display point i
 
     // Per-band predicates.
@@ -192,6 +197,9 @@ public:
     // The info box's drop shadow, drawn once.
     CachedPicture labelShadow;
 
+    // The hint over an empty tab, set once per tab.
+    CachedPicture hintPicture;
+
     //==============================================================================
     // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
 
@@ -240,12 +248,13 @@ private:
     void paintNode (juce::Graphics&, int band);
     void paintHints (juce::Graphics&);
     bool resonanceValues (std::vector<float>& out) const;
-    void repaintCurves();
+    void repaintCurves (const juce::RectangleList<int>& area);
+    void measureSpectrumMove (SpectrumCurve&, juce::Rectangle<int> plot, CurveSpans& change);
     void buildFrameKey (std::vector<float>& key) const;
     void placeCards();
 
-    // What the plot showed at the last tick, besides the analyser curves.
-    FrameKey frameKey;
+    // What the plot showed at the last tick, besides the analyser curves, and what the motion card showed.
+    FrameKey frameKey, motionCardKey;
 
     // State-tree properties, read with their defaults at every use (the choices and the tilt through
     // processor/StateChoices).
