@@ -278,7 +278,7 @@ void NodePanel::updateDynamicControls()
     if (kind == BandKind::eq)
     {
         gainCapable = bandTypeHasGain (type);
-        slopeWanted = type == BandFilterType::lowCut || type == BandFilterType::highCut;
+        slopeWanted = isCutType (type);
     }
     if (slopeBox.isVisible() != slopeWanted)
     {

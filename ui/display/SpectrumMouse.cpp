@@ -25,14 +25,6 @@ enum DragMode
     dragLassoOrClick = 5
 };
 
-constexpr int transientTab = BandKind::transient;
-
-// EQ types whose node follows their response and whose vertical drag changes Q instead of gain.
-bool isCutLikeType (int type) noexcept
-{
-    return type >= BandFilterType::lowCut && type <= BandFilterType::bandPass;
-}
-
 // Info-box icons: 18 x 18 squares 4 px below the box's top, at these offsets from its left edge.
 constexpr float deleteIconX = 132.0f, soloIconX = 112.0f, bypassIconX = 92.0f;
 
@@ -107,7 +99,7 @@ int SpectrumView::nodeAt (juce::Point<float> point) const
     float nearestDistance = 169.0f; // 13 px, exclusive
     for (int band = 0; band < numBands; ++band)
     {
-        if (! isBandShownOnTab (processor, band, tab))
+        if (! isBandShownOnTab (processor, band, shownTab()))
             continue;
         const float distance = nodePosition (band).getDistanceSquaredFrom (point);
         if (distance < nearestDistance)
@@ -124,14 +116,14 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
 
     // The box stays while the mouse travels from the node to its icons.
     int labelled = hovered;
-    if (isBandShownOnTab (processor, labelBand, tab)
+    if (isBandShownOnTab (processor, labelBand, shownTab())
         && nodeLabelBounds (labelBand).expanded (8.0f).contains (p))
         labelled = labelBand;
 
     auto cursorType = juce::MouseCursor::CrosshairCursor;
     if (sustainAt (p) >= 0 || hovered >= 0)
         cursorType = juce::MouseCursor::DraggingHandCursor;
-    else if (tab == resonanceTab)
+    else if (shownTab() == EditorTab::resonance)
         cursorType = (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f
                   || std::abs (p.x - freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
                      ? juce::MouseCursor::DraggingHandCursor
@@ -161,7 +153,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
 
     const auto p = e.position;
 
-    if (tab != motionTab && isBandShownOnTab (processor, labelBand, tab))
+    if (shownTab() != EditorTab::motion && isBandShownOnTab (processor, labelBand, shownTab()))
     {
         const auto box = nodeLabelBounds (labelBand);
         if (box.contains (p))
@@ -185,7 +177,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (tab == resonanceTab)
+    if (shownTab() == EditorTab::resonance)
     {
         if (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f)
             dragMode = dragFocusLow;
@@ -254,7 +246,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             if (node != selectedBand)
             {
                 selectedBand = node;
-                if (tab == motionTab)
+                if (shownTab() == EditorTab::motion)
                     motionPanel.setBand (node);
                 else
                     nodePanel.setBand (node);
@@ -332,7 +324,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
                 lasso = juce::Rectangle<float> (dragStart, p).getIntersection (plotArea);
                 multiSelection.clear();
                 for (int band = 0; band < numBands; ++band)
-                    if (isBandShownOnTab (processor, band, tab) && lasso.contains (nodePosition (band)))
+                    if (isBandShownOnTab (processor, band, shownTab()) && lasso.contains (nodePosition (band)))
                         multiSelection.add (band);
             }
             break;
@@ -376,12 +368,12 @@ void SpectrumView::mouseUp (const juce::MouseEvent& e)
             if (justAdded)
             {
                 // A second click on the spot of a new band selects it instead of adding another.
-                if (isBandShownOnTab (processor, lastAddedBand, tab))
+                if (isBandShownOnTab (processor, lastAddedBand, shownTab()))
                     selectBand (lastAddedBand);
             }
             else if (selectedBand < 0 && multiSelection.isEmpty())
             {
-                if (tab != resonanceTab)
+                if (shownTab() != EditorTab::resonance)
                 {
                     const int band = addBand (-1, e.position);
                     if (band >= 0)
@@ -422,7 +414,7 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 {
     const int hovered = nodeAt (e.position);
     const int band = hovered >= 0 ? hovered : selectedBand;
-    if (band < 0 || tab == resonanceTab)
+    if (band < 0 || shownTab() == EditorTab::resonance)
         return;
 
     auto* q = processor.getValueTreeState().getParameter (bandParamId (band, "q"));

@@ -7,6 +7,7 @@
 #include "ui/widgets/CachedPicture.h"
 #include "ui/cards/MotionPanel.h"
 #include "ui/cards/NodePanel.h"
+#include "ui/params/EditorTab.h"
 #include "ui/params/ParameterCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -158,7 +159,8 @@ public:
     int dragBand = -1;
     int dragMode = 0;
     int labelBand = -1;
-    int tab = 0;
+    int tab = 0; // the shown tab's index, as the painting's per-tab tables take it
+    EditorTab shownTab() const noexcept { return tabAt (tab); }
     float dragStartValue = 0.0f;
     juce::Point<float> dragStart;
     double lastAddTime = 0.0;

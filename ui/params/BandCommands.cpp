@@ -42,14 +42,14 @@ int kindForClick (const AddRequest& request)
 {
     if (request.kind >= 0)
         return juce::jmin (request.kind, numBandKinds - 1);
-    return request.tab == motionTab ? BandKind::eq : juce::jlimit (0, numBandKinds - 1, request.tab);
+    return request.tab == EditorTab::motion ? BandKind::eq : juce::jlimit (0, numBandKinds - 1, tabIndex (request.tab));
 }
 
 // EQ bands from a click: on MOTION a bell that moves (a gain near 0 dB would not be heard moving);
 // elsewhere a cut at the plot's edges, else a bell at the click's gain.
 void applyEqClickDefaults (QuorvaneProcessor& processor, int band, const AddRequest& request, float clampedGain)
 {
-    if (request.tab == motionTab)
+    if (request.tab == EditorTab::motion)
     {
         writeBandValue (processor, band, "gain", std::abs (request.gain) < 1.0f ? 6.0f : clampedGain);
         writeBandValue (processor, band, "q", 1.4f);
@@ -108,18 +108,16 @@ void clearAuditionedBand (QuorvaneProcessor& processor)
         processor.soloBand.exchange (-1);
 }
 
-bool isBandShownOnTab (const QuorvaneProcessor& processor, int band, int tab)
+bool isBandShownOnTab (const QuorvaneProcessor& processor, int band, EditorTab tab)
 {
     if (! isBandIndex (band) || bandValue (processor, band, "on") < 0.5f)
         return false;
-    if (tab == motionTab)
+    if (tab == EditorTab::motion)
         return true;
-    if (tab == resonanceTab)
-        return false;
-    return (int) bandValue (processor, band, "kind") == tab;
+    return isTabOfKind (tab, (int) bandValue (processor, band, "kind"));
 }
 
-juce::Array<int> shownBands (const QuorvaneProcessor& processor, int tab)
+juce::Array<int> shownBands (const QuorvaneProcessor& processor, EditorTab tab)
 {
     juce::Array<int> bands;
     for (int band = 0; band < numBands; ++band)
@@ -141,7 +139,7 @@ void applyKindDefaults (QuorvaneProcessor& processor, int band, int kind, bool f
         return;
 
     const int type = (int) bandValue (processor, band, "type");
-    if (type != BandFilterType::lowShelf && type != BandFilterType::highShelf)
+    if (! isShelfType (type))
         writeBandValue (processor, band, "type", (float) BandFilterType::bell);
 
     writeBandValue (processor, band, "gain", kindGain (kind, fromClick, gain));
@@ -178,7 +176,7 @@ int addBand (QuorvaneProcessor& processor, const AddRequest& request)
     else
         applyKindDefaults (processor, band, kind, true, freq, clampedGain);
 
-    if (request.tab == motionTab)
+    if (request.tab == EditorTab::motion)
     {
         writeBandValue (processor, band, "mot", 1.0f);
         for (int step = 0; step < numMotionSteps; ++step)

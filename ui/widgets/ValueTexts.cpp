@@ -1,5 +1,6 @@
 #include "ui/widgets/ValueTexts.h"
 
+#include "engine/filter/BandFilterTypes.h"
 #include "processor/params/ParameterLayout.h"
 
 #include <cmath>
@@ -106,7 +107,7 @@ juce::String kindValueCaption (int kind)
 
 juce::String nodeValueLine (const NodeTextValues& v)
 {
-    if (v.kind == 0 && v.type >= 3 && v.type <= 6)
+    if (v.kind == 0 && isCutLikeType (v.type))
         return filterTypeName (v.type);
     return kindValueCaption (v.kind).toLowerCase() + "  " + formatKindValue (v.kind, v.gain);
 }
