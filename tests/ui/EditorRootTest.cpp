@@ -1,7 +1,7 @@
 // The editor window and its root component: scaling, tabs and their groups, keys and the status box.
 #include "support/EditorHarness.h"
 #include "support/PixelProbe.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST (EditorRoot, KeysSwitchTabsUndoAndCloseOverlays)
     auto& undo = h.processor.getUndoManager();
     undo.clearUndoHistory();
     undo.beginNewTransaction();
-    ui::setParameterValue (h.processor, "out", 5.0f);
+    ui::writePlain (h.processor, gpOut, 5.0f);
     pumpMessages (700);
     root.selectTab (7);
     EXPECT_TRUE (root.keyPressed (key ('Z', juce::ModifierKeys::commandModifier)));

@@ -222,7 +222,7 @@ public:
 
 private:
     void openMenu (const juce::PopupMenu&, std::function<void (int)> onResult);
-    void beginDragGesture (const juce::String& parameterId);
+    void beginDragGesture (juce::RangedAudioParameter*);
     void endDragGestures();
     void moveNodes (const juce::MouseEvent&, float ddB);
 

@@ -18,12 +18,6 @@ constexpr int numBandKinds = 7;  // EQ, Harmonics, Transient, Saturation, Width,
 // "EQ", "Harmonics", ... for kinds 0..6; other kinds are limited to that range.
 juce::String bandKindName (int kind);
 
-// A band's plain parameter value; `suffix` is one of bandParamSuffixes.
-float bandValue (const QuorvaneProcessor&, int band, const char* suffix);
-
-// One write of a band parameter inside its own change gesture. A missing parameter is skipped.
-void writeBandValue (QuorvaneProcessor&, int band, const char* suffix, float plainValue);
-
 // Records the parameter changes not yet in the undo history into the transaction they belong to. The
 // parameter tree does this on its own timer, up to half a second later; a command that opens its
 // transaction before that would otherwise collect the previous edit too.

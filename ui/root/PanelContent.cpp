@@ -3,6 +3,7 @@
 #include "processor/params/ParameterLayout.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/ParameterCache.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/ValueTexts.h"
 
 #include <cmath>
@@ -57,7 +58,7 @@ juce::String resonanceText (bool resonanceOn, float activityDb)
 
 juce::String autoGainText (QuorvaneProcessor& processor)
 {
-    if (processor.rawParameterValue ("autoGain") <= 0.5f)
+    if (plainValue (processor, gpAutoGain) <= 0.5f)
         return {};
     return "auto " + formatDb (processor.getEngine().meters.autoGainDb.load());
 }
