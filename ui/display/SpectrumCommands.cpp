@@ -2,6 +2,7 @@
 // ask for. The parameter work is in BandCommands; here the selection and the reports follow it.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/Palette.h"
 #include "ui/display/SpectrumView.h"
 
@@ -45,7 +46,7 @@ int SpectrumView::addBand (int kind, juce::Point<float> point)
     AddRequest request;
     request.kind = kind;
     request.tab = shownTab();
-    request.freq = juce::jlimit (20.0f, 20000.0f, xToFreq (point.x));
+    request.freq = limitPlain (bpFreq, xToFreq (point.x));
     request.gain = yToDb (point.y);
     request.xFraction = (point.x - plotArea.getX()) / plotArea.getWidth();
 
