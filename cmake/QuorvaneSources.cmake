@@ -49,7 +49,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/ui/display/SpectrumView.cpp
     ${CMAKE_SOURCE_DIR}/ui/params/BandCommands.cpp
     ${CMAKE_SOURCE_DIR}/ui/params/ParameterCache.cpp
-    ${CMAKE_SOURCE_DIR}/ui/params/ParameterWrite.cpp
+    ${CMAKE_SOURCE_DIR}/ui/params/ParameterDoor.cpp
     ${CMAKE_SOURCE_DIR}/ui/root/FavouritesStore.cpp
     ${CMAKE_SOURCE_DIR}/ui/root/MotionLanes.cpp
     ${CMAKE_SOURCE_DIR}/ui/root/PanelContent.cpp

@@ -1,7 +1,7 @@
 #pragma once
 
 // Choice indices of the band parameters the engine branches on (the filter types live with the filter
-// design in BandFilterDesign.h).
+// design in BandFilterTypes.h).
 
 namespace BandKind
 {

@@ -8,6 +8,8 @@
 // inline helpers below run it sample by sample with states held by the caller.
 // Nothing here allocates or keeps state.
 
+#include "engine/filter/BandFilterTypes.h"
+
 #include <cstdint>
 
 // One state-variable section; output = m0 * input + m1 * band + m2 * low.
@@ -33,29 +35,6 @@ struct BandFilterDesign
 
 // True when the two designs hold the same live sections, first-order section and output gain, bit for bit.
 bool sameDesign (const BandFilterDesign& a, const BandFilterDesign& b) noexcept;
-
-// Filter type indices (the band's "type" choice).
-namespace BandFilterType
-{
-enum : int
-{
-    bell = 0,
-    lowShelf = 1,
-    highShelf = 2,
-    lowCut = 3,
-    highCut = 4,
-    notch = 5,
-    bandPass = 6,
-    tilt = 7
-};
-}
-
-// The types that shape with a gain (Bell, the shelves and Tilt); the others ignore the band's gain.
-inline bool bandTypeHasGain (int type) noexcept
-{
-    return type == BandFilterType::bell || type == BandFilterType::lowShelf || type == BandFilterType::highShelf
-           || type == BandFilterType::tilt;
-}
 
 // The engine's fixed Butterworth damping (deliberately not the exact square root of 2).
 constexpr float butterworthDamping = 1.4142271f;

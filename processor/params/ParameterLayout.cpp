@@ -10,7 +10,9 @@ constexpr float bandDefaultFrequencies[numBands] = {
     70, 140, 280, 560, 1100, 2200, 4500, 9000, 12000, 16000, 40, 600
 };
 
-const juce::StringArray& choiceList (ChoiceList list)
+} // namespace
+
+const juce::StringArray& choiceListNames (ChoiceList list)
 {
     // Built once per process, on first use, and shared by every instance.
     static const juce::StringArray lists[] = {
@@ -31,6 +33,8 @@ const juce::StringArray& choiceList (ChoiceList list)
     return lists[list];
 }
 
+namespace
+{
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamShape& spec, const juce::String& id,
                                                            const juce::String& name, float defaultValue)
 {
@@ -42,7 +46,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamShape& spe
             return std::make_unique<juce::AudioParameterBool> (pid, name, defaultValue > 0.5f);
 
         case ParamKind::choice:
-            return std::make_unique<juce::AudioParameterChoice> (pid, name, choiceList (spec.choices),
+            return std::make_unique<juce::AudioParameterChoice> (pid, name, choiceListNames (spec.choices),
                                                                  (int) defaultValue);
 
         case ParamKind::linear:

@@ -17,6 +17,9 @@ static_assert (numBands == engineNumBands && numMotionSteps == engineNumSteps, "
 extern const juce::StringArray bandParamSuffixes;
 extern const char* const globalParamIds[numGlobalParams];
 
+// The items of a choice list, as the host shows them; empty for clNone.
+const juce::StringArray& choiceListNames (ChoiceList);
+
 // "b" + band + suffix, e.g. "b7freq". Checks nothing.
 juce::String bandParamId (int band, const char* suffix);
 

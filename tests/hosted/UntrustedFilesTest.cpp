@@ -46,7 +46,7 @@ struct UntrustedFilesTest : UserFoldersFixture
         EXPECT_EQ (root.speedBox.getSelectedItemIndex(), speed) << context;
         EXPECT_EQ (root.refreshBox.getSelectedItemIndex(), refresh) << context;
         EXPECT_EQ (root.tiltBox.getText(), "4.5 dB/oct") << context;
-        EXPECT_EQ (root.currentTab, 0) << context;
+        EXPECT_EQ (ui::tabIndex (root.currentTab), 0) << context;
     }
 };
 } // namespace
@@ -187,7 +187,7 @@ TEST_F (UntrustedFilesTest, ChoicesOutOfRangeInAProjectOrAPresetOpenTheEditorInR
     EXPECT_EQ (h.root().speedBox.getText(), "Fast");
     EXPECT_EQ (h.root().refreshBox.getText(), "60 fps (smooth)");
     EXPECT_EQ (h.root().tiltBox.getText(), "6 dB/oct");
-    EXPECT_EQ (h.root().currentTab, 0);
+    EXPECT_EQ (ui::tabIndex (h.root().currentTab), 0);
     EXPECT_EQ (h.processor.getValueTreeState().state["uiTab"], juce::var (0));
 
     // A user preset whose tab lies beyond the last one, loaded while the live tree has no tab yet: it

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/plugin/QuorvaneProcessor.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ inline void expectOwnUndoStep (QuorvaneProcessor& processor, const juce::String&
 
     const auto before = parameterValues (processor);
     undo.beginNewTransaction ("earlier");
-    ui::setParameterValue (processor, "out", 3.25f);
+    ui::writePlain (processor, gpOut, 3.25f);
     const auto afterEarlier = parameterValues (processor);
 
     edit();
@@ -55,7 +55,7 @@ inline void expectOwnUndoStep (QuorvaneProcessor& processor, const juce::String&
     ASSERT_NE (afterEdit, afterEarlier) << what << " changed nothing";
 
     undo.beginNewTransaction ("later");
-    ui::setParameterValue (processor, "mix", 0.37f);
+    ui::writePlain (processor, gpMix, 0.37f);
     processor.getValueTreeState().copyState(); // what the tree's own timer does a little later
 
     ASSERT_TRUE (undo.undo()) << what;

@@ -18,7 +18,7 @@ TEST (BandCardScreenshots, RendersTheCardOfEveryKind)
     for (int kind = 0; kind < ui::numBandKinds; ++kind)
     {
         h.root().selectTab (kind);
-        const int band = ui::addBand (h.processor, { kind, kind, 150.0f * (float) (kind + 1), 6.0f, 0.4f });
+        const int band = ui::addBand (h.processor, { kind, ui::tabOfKind (kind), 150.0f * (float) (kind + 1), 6.0f, 0.4f });
         if (kind == 0)
             h.processor.setParameterPlain (bandParamId (band, "type"), 3.0f); // a cut shows the slope
         view.selectBand (band);

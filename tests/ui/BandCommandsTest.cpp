@@ -84,7 +84,7 @@ TEST_F (BandCommands, AddBandGivesEachKindItsStartingValues)
         QuorvaneProcessor fresh;
         ui::AddRequest request;
         request.kind = c.kindArg;
-        request.tab = c.tab;
+        request.tab = ui::tabAt (c.tab);
         request.freq = c.freq;
         request.gain = c.gain;
         request.xFraction = c.xFraction;
@@ -98,7 +98,7 @@ TEST_F (BandCommands, AddBandGivesEachKindItsStartingValues)
         EXPECT_NEAR (value ("q"), c.q, 1e-3f);
         EXPECT_NEAR (value ("freq"), c.freq, c.freq * 1e-4f);
 
-        const bool motion = c.tab == ui::motionTab;
+        const bool motion = c.tab == ui::tabIndex (ui::EditorTab::motion);
         EXPECT_EQ (value ("mot"), motion ? 1.0f : 0.0f);
         EXPECT_EQ (fresh.hasCustomSteps[0].load(), motion);
         for (int step = 0; motion && step < numMotionSteps; ++step)
@@ -117,7 +117,7 @@ TEST_F (BandCommands, AddBandResetsTheFreedBandAndTurnsItOnLast)
 
     ParameterRecorder recorder (p);
     ui::AddRequest request;
-    request.tab = 0;
+    request.tab = ui::EditorTab::eq;
     request.freq = 500.0f;
     request.gain = 3.0f;
     ASSERT_EQ (ui::addBand (p, request), 1);
@@ -368,10 +368,10 @@ TEST_F (BandCommands, ShownBandsFollowTheTab)
     }
     set (9, "kind", 3.0f); // off: shown nowhere
 
-    EXPECT_EQ (ui::shownBands (p, 3), juce::Array<int> ({ 4, 7 }));
-    EXPECT_EQ (ui::shownBands (p, 0), juce::Array<int> ({ 1, 8 }));
-    EXPECT_EQ (ui::shownBands (p, ui::motionTab), juce::Array<int> ({ 1, 4, 7, 8 }));
-    EXPECT_TRUE (ui::shownBands (p, ui::resonanceTab).isEmpty());
-    EXPECT_TRUE (ui::shownBands (p, 5).isEmpty());
-    EXPECT_FALSE (ui::isBandShownOnTab (p, -1, ui::motionTab));
+    EXPECT_EQ (ui::shownBands (p, ui::EditorTab::saturation), juce::Array<int> ({ 4, 7 }));
+    EXPECT_EQ (ui::shownBands (p, ui::EditorTab::eq), juce::Array<int> ({ 1, 8 }));
+    EXPECT_EQ (ui::shownBands (p, ui::EditorTab::motion), juce::Array<int> ({ 1, 4, 7, 8 }));
+    EXPECT_TRUE (ui::shownBands (p, ui::EditorTab::resonance).isEmpty());
+    EXPECT_TRUE (ui::shownBands (p, ui::EditorTab::delay).isEmpty());
+    EXPECT_FALSE (ui::isBandShownOnTab (p, -1, ui::EditorTab::motion));
 }

@@ -23,7 +23,7 @@ struct BottomPanels : MotionFixture
     std::vector<int> listedBands (int tab)
     {
         std::vector<int> bands;
-        for (const auto& entry : panel::bandList (h.processor, h.root().view.params, tab))
+        for (const auto& entry : panel::bandList (h.processor, h.root().view.params, ui::tabAt (tab)))
             bands.push_back (entry.band);
         return bands;
     }
@@ -111,13 +111,13 @@ TEST_F (BottomPanels, LevelsFollowTheKindsReadouts)
     h.processor.setParameterPlain ("motSmooth", 0.0f);
     playAt (0.05, 512);
 
-    const auto entries = panel::bandList (h.processor, h.root().view.params, 4);
+    const auto entries = panel::bandList (h.processor, h.root().view.params, ui::EditorTab::width);
     ASSERT_EQ (entries.size(), 3);
     EXPECT_EQ (entries[0].level, 0.0f) << "-40 dB reads empty";
     EXPECT_NEAR (entries[1].level, 0.5f, 1.0e-3f) << "+20 dB reads full, scaled by the motion factor";
     EXPECT_NEAR (entries[2].level, 0.5f * h.processor.getEngine().meters.motionFactor[2].load(), 1.0e-6f);
 
-    const auto saturation = panel::bandList (h.processor, h.root().view.params, 3);
+    const auto saturation = panel::bandList (h.processor, h.root().view.params, ui::EditorTab::saturation);
     ASSERT_EQ (saturation.size(), 1);
     EXPECT_EQ (saturation[0].level, 0.0f) << "a silent band's level is floored, not NaN";
 
@@ -135,8 +135,8 @@ TEST_F (BottomPanels, LevelsFollowTheKindsReadouts)
 TEST_F (BottomPanels, EmptyListsShowTheTabsHint)
 {
     for (int tab = 2; tab <= 6; ++tab)
-        EXPECT_TRUE (panel::emptyListHint (tab).startsWith ("Click a region on the display")) << tab;
-    EXPECT_TRUE (panel::emptyListHint (7).isEmpty());
+        EXPECT_TRUE (panel::emptyListHint (ui::tabAt (tab)).startsWith ("Click a region on the display")) << tab;
+    EXPECT_TRUE (panel::emptyListHint (ui::EditorTab::resonance).isEmpty());
 
     h.root().selectTab (5);
     EXPECT_GT (inkIn (snapshot(), { 26, 618, 900, 82 }, grey, 0.1f), 100);

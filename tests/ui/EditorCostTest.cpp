@@ -51,7 +51,7 @@ struct EditorCost : ::testing::Test
     int addShown (int kind, float freq, float gain)
     {
         root.selectTab (kind);
-        const int band = ui::addBand (h.processor, { kind, kind, freq, gain, 0.5f });
+        const int band = ui::addBand (h.processor, { kind, ui::tabOfKind (kind), freq, gain, 0.5f });
         view.selectBand (band);
         return band;
     }

@@ -75,14 +75,14 @@ TEST_F (EditorEdits, EveryEditIsOneUndoStepOfItsOwn)
     });
     expectOwnUndoStep (h.processor, "a stroke on the motion card's steps", [&]
     {
-        showCard (5, ui::motionTab);
+        showCard (5, ui::tabIndex (ui::EditorTab::motion));
         clickAt (root.getLocalPoint (&view.motionPanel, juce::Point<float> (240.0f, 60.0f)));
         EXPECT_EQ (v (5, "mot"), 1.0f);
     });
     set (5, "mot", 0.0f);
     expectOwnUndoStep (h.processor, "a motion pattern button", [&]
     {
-        showCard (5, ui::motionTab);
+        showCard (5, ui::tabIndex (ui::EditorTab::motion));
         clickCentre (view.motionPanel.patternButtons[0]);
         EXPECT_EQ (v (5, "mot"), 1.0f);
     });
@@ -184,7 +184,7 @@ TEST_F (EditorEdits, CardsFollowAKindChangedByTheHostAndEndTheDragOnThem)
 
     // On MOTION the motion card stays and words the new kind.
     makeBand (4, BandKind::eq);
-    showCard (4, ui::motionTab);
+    showCard (4, ui::tabIndex (ui::EditorTab::motion));
     ASSERT_TRUE (view.motionPanel.isVisible());
     ASSERT_EQ (view.motionPanel.gainKnob.label, "GAIN");
     pressKnob (view.motionPanel.freqKnob);

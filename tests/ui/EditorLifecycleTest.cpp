@@ -53,5 +53,5 @@ TEST (EditorLifecycle, OpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
     EXPECT_GT (blocks.load(), 10);
     // The last tab the user picked is what the next editor opens on.
     std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-    EXPECT_EQ (editor->root.currentTab, 11 % 9);
+    EXPECT_EQ (ui::tabIndex (editor->root.currentTab), 11 % 9);
 }

@@ -150,7 +150,7 @@ TEST_F (EditorKeyboardFocus, ShortcutsWorkAgainWhenAPopupHasClosed)
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
         peer->handleKeyPress (juce::KeyPress ('5', 0, '5'));
-        EXPECT_EQ (root().currentTab, 4) << name << ": the digit key selects its tab";
+        EXPECT_EQ (ui::tabIndex (root().currentTab), 4) << name << ": the digit key selects its tab";
     }
 }
 

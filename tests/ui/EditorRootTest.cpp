@@ -1,7 +1,7 @@
 // The editor window and its root component: scaling, tabs and their groups, keys and the status box.
 #include "support/EditorHarness.h"
 #include "support/PixelProbe.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST (EditorRoot, EachTabShowsOnlyItsOwnGroupAndStoresTheTab)
     for (int tab = 0; tab < 9; ++tab)
     {
         root.selectTab (tab);
-        EXPECT_EQ (root.currentTab, tab);
+        EXPECT_EQ (ui::tabIndex (root.currentTab), tab);
         EXPECT_EQ ((int) h.processor.getValueTreeState().state.getProperty (uiTab), tab);
         EXPECT_EQ (root.view.tab, tab);
         for (int i = 0; i < 9; ++i)
@@ -96,14 +96,14 @@ TEST (EditorRoot, OpensOnTheSavedTabAndClampsOutOfRangeTabs)
     processor.getValueTreeState().state.setProperty (uiTab, 12, nullptr);
     {
         std::unique_ptr<QuorvaneEditor> editor (static_cast<QuorvaneEditor*> (processor.createEditor()));
-        EXPECT_EQ (editor->root.currentTab, 8);
+        EXPECT_EQ (ui::tabIndex (editor->root.currentTab), 8);
         EXPECT_TRUE (editor->root.motionLanes.isVisible());
     }
     EXPECT_EQ ((int) processor.getValueTreeState().state.getProperty (uiTab), 8);
 
     processor.getValueTreeState().state.setProperty (uiTab, 3, nullptr);
     std::unique_ptr<QuorvaneEditor> reopened (static_cast<QuorvaneEditor*> (processor.createEditor()));
-    EXPECT_EQ (reopened->root.currentTab, 3);
+    EXPECT_EQ (ui::tabIndex (reopened->root.currentTab), 3);
 }
 
 TEST (EditorRoot, TabButtonsSwitchTabsWhenClicked)
@@ -111,7 +111,7 @@ TEST (EditorRoot, TabButtonsSwitchTabsWhenClicked)
     EditorHarness h;
     h.root().tabButtons[7].triggerClick();
     pumpMessages (30);
-    EXPECT_EQ (h.root().currentTab, 7);
+    EXPECT_EQ (ui::tabIndex (h.root().currentTab), 7);
     EXPECT_TRUE (h.root().resoKnobs[7].isVisible());
 }
 
@@ -179,9 +179,9 @@ TEST (EditorRoot, KeysSwitchTabsUndoAndCloseOverlays)
     auto& root = h.root();
 
     EXPECT_TRUE (root.keyPressed (key ('5', {}, '5')));
-    EXPECT_EQ (root.currentTab, 4);
+    EXPECT_EQ (ui::tabIndex (root.currentTab), 4);
     EXPECT_FALSE (root.keyPressed (key ('3', juce::ModifierKeys::shiftModifier, '#')));
-    EXPECT_EQ (root.currentTab, 4);
+    EXPECT_EQ (ui::tabIndex (root.currentTab), 4);
 
     root.settingsOverlay.setVisible (true);
     EXPECT_TRUE (root.keyPressed (key (juce::KeyPress::escapeKey)));
@@ -196,7 +196,7 @@ TEST (EditorRoot, KeysSwitchTabsUndoAndCloseOverlays)
     auto& undo = h.processor.getUndoManager();
     undo.clearUndoHistory();
     undo.beginNewTransaction();
-    ui::setParameterValue (h.processor, "out", 5.0f);
+    ui::writePlain (h.processor, gpOut, 5.0f);
     pumpMessages (700);
     root.selectTab (7);
     EXPECT_TRUE (root.keyPressed (key ('Z', juce::ModifierKeys::commandModifier)));

@@ -121,7 +121,7 @@ TEST_F (ReferenceControlsTest, OnlyAudioFilesAreWantedAndTheFirstOneIsLoaded)
     EXPECT_EQ (drop ({ audioFolder().getChildFile ("notes.txt").getFullPathName(), song.getFullPathName(), other.getFullPathName() }),
                "Reference: Song.WAV - analysing, then play this track and press MATCH");
     EXPECT_EQ (root().toastSecondsLeft, 4.0);
-    EXPECT_EQ (root().currentTab, 0);
+    EXPECT_EQ (ui::tabIndex (root().currentTab), 0);
     finishAnalysis();
     EXPECT_TRUE (h.processor.hasMatchReference());
     EXPECT_EQ (ui::referenceName (h.processor), "Song.WAV");
@@ -130,7 +130,7 @@ TEST_F (ReferenceControlsTest, OnlyAudioFilesAreWantedAndTheFirstOneIsLoaded)
     root().selectTab (2);
     EXPECT_EQ (drop ({ "/x/notes.txt" }), "");
     EXPECT_FALSE (h.processor.isReferenceLoading());
-    EXPECT_EQ (root().currentTab, 2);
+    EXPECT_EQ (ui::tabIndex (root().currentTab), 2);
 }
 
 TEST_F (ReferenceControlsTest, EveryReferenceFormatBecomesTheReference)

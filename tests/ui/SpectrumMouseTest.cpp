@@ -106,9 +106,9 @@ TEST_F (SpectrumMouse, ClickOnAnEmptySpotAddsABandOfTheTabsKind)
         EXPECT_EQ (view.selectedBand, expected);
         EXPECT_EQ (view.labelBand, expected);
         EXPECT_EQ (view.lastAddedBand, expected);
-        EXPECT_EQ (view.nodePanel.isVisible(), tabs[i] != ui::motionTab);
-        EXPECT_EQ (view.motionPanel.isVisible(), tabs[i] == ui::motionTab);
-        if (tabs[i] != ui::motionTab)
+        EXPECT_EQ (view.nodePanel.isVisible(), tabs[i] != ui::tabIndex (ui::EditorTab::motion));
+        EXPECT_EQ (view.motionPanel.isVisible(), tabs[i] == ui::tabIndex (ui::EditorTab::motion));
+        if (tabs[i] != ui::tabIndex (ui::EditorTab::motion))
         {
             EXPECT_EQ (view.nodePanel.band, expected);
         }
@@ -119,7 +119,7 @@ TEST_F (SpectrumMouse, ClickOnAnEmptySpotAddsABandOfTheTabsKind)
     EXPECT_NEAR (v (0, "gain"), (234.0f - 150.0f) / (0.44f * 468.0f) * 12.0f, 0.006f);
 
     // Nothing is added on RESONANCE.
-    h.root().selectTab (ui::resonanceTab);
+    h.root().selectTab (ui::EditorTab::resonance);
     view.closeBandPanels();
     forgetLastAdd();
     const int free = h.processor.firstFreeBand();
@@ -327,7 +327,7 @@ TEST_F (SpectrumMouse, WheelChangesTheQOfTheNodeUnderTheMouseWithoutATransaction
     EXPECT_EQ (undo.getUndoDescriptions().size(), 1) << "the wheel joins the open transaction";
     EXPECT_EQ (undo.getUndoDescription(), "Before");
 
-    h.root().selectTab (ui::resonanceTab);
+    h.root().selectTab (ui::EditorTab::resonance);
     const float resonanceBefore = q->getValue();
     view.mouseWheelMove (mouseEvent (view, node (b), node (b), false), wheel);
     EXPECT_EQ (q->getValue(), resonanceBefore);
@@ -369,7 +369,7 @@ TEST_F (SpectrumMouse, SustainDiamondsAndFocusLinesDragInTheirOwnTransactions)
     EXPECT_TRUE (recorder.openGestures().isEmpty());
     EXPECT_EQ (recorder.totalBegun, 1);
 
-    h.root().selectTab (ui::resonanceTab);
+    h.root().selectTab (ui::EditorTab::resonance);
     const float x = maps().freqToX (h.processor.rawParameterValue ("resoLo"));
     const juce::Point<float> handle { x + 5.0f, 400.0f };
     press (handle);
@@ -424,13 +424,13 @@ TEST_F (SpectrumMouse, AddMenuOnAnEmptySpotAddsTheChosenKindAndSwitchesTab)
     EXPECT_EQ ((int) v (0, "kind"), 3);
     EXPECT_NEAR (v (0, "freq"), maps().xToFreq (p.x), 0.01f);
     EXPECT_EQ (tabRequests, juce::Array<int> ({ 3 }));
-    EXPECT_EQ (h.root().currentTab, 3);
+    EXPECT_EQ (ui::tabIndex (h.root().currentTab), 3);
     EXPECT_EQ (view.selectedBand, 0);
     EXPECT_TRUE (view.nodePanel.isVisible());
     EXPECT_EQ (view.nodePanel.band, 0);
 
     // Not on RESONANCE.
-    h.root().selectTab (ui::resonanceTab);
+    h.root().selectTab (ui::EditorTab::resonance);
     click (p, Mods (Mods::rightButtonModifier));
     EXPECT_EQ (menus.size(), 1);
 }
@@ -467,7 +467,7 @@ TEST_F (SpectrumMouse, NodeMenuEntriesDoWhatTheySay)
 
     view.nodeMenuResult (401, a);
     EXPECT_EQ ((int) v (a, "kind"), 1);
-    EXPECT_EQ (h.root().currentTab, 1);
+    EXPECT_EQ (ui::tabIndex (h.root().currentTab), 1);
     EXPECT_EQ (view.selectedBand, a);
     ASSERT_FALSE (statuses.isEmpty());
     EXPECT_EQ (statuses[statuses.size() - 1], "Band 1 is now HARMONICS");
@@ -562,7 +562,7 @@ TEST_F (SpectrumMouse, SelectAllTakesTheBandsShownOnTheTab)
     EXPECT_EQ (view.selectedBand, a);
     EXPECT_EQ (statuses[statuses.size() - 1], "2 bands selected - drag one to move them all, Delete removes them");
 
-    h.root().selectTab (ui::motionTab);
+    h.root().selectTab (ui::EditorTab::motion);
     view.selectAll();
     EXPECT_EQ (view.multiSelection, juce::Array<int> ({ a, b, c }));
 
@@ -576,7 +576,7 @@ TEST_F (SpectrumMouse, SelectAllTakesTheBandsShownOnTheTab)
 
     set (a, "on", 1.0f);
     view.selectBand (a);
-    h.root().selectTab (ui::resonanceTab);
+    h.root().selectTab (ui::EditorTab::resonance);
     view.selectAll();
     EXPECT_EQ (view.selectedBand, -1);
     EXPECT_TRUE (view.multiSelection.isEmpty());

@@ -6,7 +6,7 @@
 #include "ui/widgets/Bars.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/Meter.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/Segmented.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,16 @@ void flushToUndoHistory()
 }
 } // namespace
 
-TEST (Widgets, SetParameterValueWritesThePlainValueInsideOneGesture)
+TEST (Widgets, WritePlainWritesThePlainValueInsideOneGesture)
 {
     QuorvaneProcessor processor;
     GestureCounter out (processor.getValueTreeState().getParameter ("out"));
-    ui::setParameterValue (processor, "out", -6.5f);
+    ui::writePlain (processor, gpOut, -6.5f);
     EXPECT_FLOAT_EQ (processor.rawParameterValue ("out"), -6.5f);
     EXPECT_EQ (out.begun, 1);
     EXPECT_EQ (out.ended, 1);
 
-    ui::setParameterValue (processor, "noSuchParameter", 1.0f); // nothing happens
+    ui::writePlain (processor, numBands, bpGain, 1.0f); // no such band: nothing happens
     EXPECT_EQ (out.begun, 1);
 }
 
@@ -48,7 +48,7 @@ TEST (Widgets, KnobDragIsOneGestureAndOneUndoStep)
     // An earlier edit in its own transaction; the drag must start a transaction of its own.
     processor.getUndoManager().clearUndoHistory();
     processor.getUndoManager().beginNewTransaction();
-    ui::setParameterValue (processor, "out", 3.0f);
+    ui::writePlain (processor, gpOut, 3.0f);
     flushToUndoHistory();
 
     auto& s = knob.slider;
@@ -94,7 +94,7 @@ TEST (Widgets, BoundSegmentedWritesTheClickedChoiceAsOneUndoStep)
     // An earlier edit in its own transaction; the click must not join it.
     processor.getUndoManager().clearUndoHistory();
     processor.getUndoManager().beginNewTransaction();
-    ui::setParameterValue (processor, "out", 3.0f);
+    ui::writePlain (processor, gpOut, 3.0f);
     flushToUndoHistory();
 
     const juce::Point<float> third (250.0f, 12.0f);
@@ -123,7 +123,7 @@ TEST (Widgets, BarsSetThePressedBarOrEveryBarADragPasses)
     ui::Bars bars (processor, ids, { "2", "3", "4", "5", "6" });
     bars.setSize (204, 74); // slots of 40 px, bar area 62 px high
     for (const auto& id : ids)
-        ui::setParameterValue (processor, id, 0.0f);
+        ui::writePlain (processor.getValueTreeState().getParameter (id), 0.0f);
 
     // Press over bar 2 at 3/4 height: bar 2 only.
     const float y75 = 3.0f + 0.25f * 56.0f;

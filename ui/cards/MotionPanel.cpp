@@ -6,7 +6,7 @@
 #include "ui/cards/CardBody.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/ValueTexts.h"
 
 #include <cmath>
@@ -33,13 +33,6 @@ const PatternSpec patternSpecs[MotionPanel::numPatterns] = {
 
 constexpr int randomPattern = 5, sharedPattern = 6;
 constexpr float stepPitch = 23.625f, stepWidth = 21.625f;
-
-const juce::StringArray& choicesOf (QuorvaneProcessor& processor, const juce::String& parameterId)
-{
-    static const juce::StringArray none;
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.getValueTreeState().getParameter (parameterId));
-    return choice != nullptr ? choice->choices : none;
-}
 } // namespace
 
 MotionPanel::MotionPanel (QuorvaneProcessor& owner, Look& lookToUse)
@@ -58,7 +51,7 @@ MotionPanel::MotionPanel (QuorvaneProcessor& owner, Look& lookToUse)
     smoothKnob.slider.setTooltip ("Glide between steps (shared): 0 = hard steps, up = smooth");
     depthKnob.slider.setTooltip ("How much this band follows its pattern (0 = static)");
 
-    rateBox.addItemList (choicesOf (processor, "motRate"), 1);
+    rateBox.addItemList (choiceNames (gpMotRate), 1);
     rateBox.getProperties().set (props::accent, (int) motionGreen);
     rateBox.setTooltip ("Length of the 16 steps (shared by every band)");
 
@@ -112,7 +105,7 @@ void MotionPanel::setBand (int newBand)
         return;
     }
 
-    builtForKind = (int) processor.rawParameterValue (bandParamId (band, "kind"));
+    builtForKind = (int) plainValue (processor, band, bpKind);
     const int kind = builtForKind;
     const auto colour = kindColour (kind);
     auto& tree = processor.getValueTreeState();
@@ -138,9 +131,8 @@ void MotionPanel::setBand (int newBand)
 
 void MotionPanel::raiseDepthIfStatic()
 {
-    const auto depthId = bandParamId (band, "mot");
-    if (processor.rawParameterValue (depthId) <= 0.001f)
-        setParameterValue (processor, depthId, 1.0f);
+    if (plainValue (processor, band, bpMot) <= 0.001f)
+        writePlain (processor, band, bpMot, 1.0f);
 }
 
 void MotionPanel::applyMotionPattern (int index)
@@ -254,7 +246,7 @@ void MotionPanel::paint (juce::Graphics& g)
 {
     const float h = (float) getHeight();
     const auto green = juce::Colour (motionGreen);
-    const int kind = band >= 0 ? (int) processor.rawParameterValue (bandParamId (band, "kind")) : 0;
+    const int kind = band >= 0 ? (int) plainValue (processor, band, bpKind) : 0;
     const auto colour = kindColour (kind);
 
     bodyPicture.paint (g, getLocalBounds(), 0, [this] (juce::Graphics& picture) { paintBody (picture); });
@@ -266,7 +258,7 @@ void MotionPanel::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (palette::cream));
         g.setFont (lookFont (look, 9.6f));
-        const auto kindName = choicesOf (processor, bandParamId (band, "kind"))[kind].toUpperCase();
+        const auto kindName = choiceName (bpKind, kind).toUpperCase();
         drawTrackedText (g, "BAND " + juce::String (band + 1) + "  " + kindName + "  MOTION",
                          juce::Justification::centredLeft, { 31.0f, 19.0f, 300.0f, 18.0f }, 1.0f);
     }
@@ -291,7 +283,7 @@ void MotionPanel::paint (juce::Graphics& g)
     g.setColour (juce::Colour (palette::hairline));
     g.drawRoundedRectangle (222.5f, 40.5f, 385.0f, 69.0f, 5.0f, 1.0f);
 
-    const float depth = band >= 0 ? processor.rawParameterValue (bandParamId (band, "mot")) : 0.0f;
+    const float depth = band >= 0 ? plainValue (processor, band, bpMot) : 0.0f;
     const bool moving = depth > 0.001f;
     const int playhead = processor.getEngine().meters.currentMotionStep.load();
 

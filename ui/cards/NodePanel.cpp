@@ -8,7 +8,7 @@
 #include "ui/widgets/ValueTexts.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 namespace ui
 {
@@ -17,27 +17,22 @@ namespace
 const juce::Colour gold (palette::gold);
 constexpr uint32_t warningRed = 0xffd9674e;
 
-const juce::StringArray& typeItems()
+// Where the card words a choice list differently from the host: the parameter's own names, with these
+// items renamed.
+struct CardWording
 {
-    static const juce::StringArray items { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass", "Tilt" };
-    return items;
-}
+    BandParam param;
+    int index;
+    const char* text;
+};
+constexpr CardWording cardWordings[] = { { bpTrack, 0, "Fixed" } };
 
-const juce::StringArray& slopeItems()
+juce::StringArray cardItems (BandParam p)
 {
-    static const juce::StringArray items { "6 dB/oct", "12 dB/oct", "18 dB/oct", "24 dB/oct", "36 dB/oct", "48 dB/oct" };
-    return items;
-}
-
-const juce::StringArray& placeItems()
-{
-    static const juce::StringArray items { "Stereo", "Mid", "Side", "Left", "Right" };
-    return items;
-}
-
-const juce::StringArray& delayTimeItems()
-{
-    static const juce::StringArray items { "1/32", "1/16T", "1/16", "1/16D", "1/8T", "1/8", "1/8D", "1/4T", "1/4", "1/4D", "1/2", "1 bar" };
+    auto items = choiceNames (p);
+    for (const auto& wording : cardWordings)
+        if (wording.param == p)
+            items.set (wording.index, wording.text);
     return items;
 }
 
@@ -101,11 +96,11 @@ NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
             onClose();
     };
 
-    typeBox.addItemList (typeItems(), 1);
-    slopeBox.addItemList (slopeItems(), 1);
-    placeBox.addItemList (placeItems(), 1);
-    followBox.addItemList ({ "Fixed", "Note x1", "Note x2", "Note x3", "Note x4", "Note x5" }, 1);
-    delayTimeBox.addItemList (delayTimeItems(), 1);
+    typeBox.addItemList (cardItems (bpType), 1);
+    slopeBox.addItemList (cardItems (bpSlope), 1);
+    placeBox.addItemList (cardItems (bpPlace), 1);
+    followBox.addItemList (cardItems (bpTrack), 1);
+    delayTimeBox.addItemList (cardItems (bpDtime), 1);
 
     sizeKnob.slider.setTooltip ("SIZE: how big the room is - small = a short ambience, big = a long hall tail");
     dampKnob.slider.setTooltip ("DAMP: how dark the tail gets - up = warmer, softer highs in the reverb");
@@ -132,7 +127,7 @@ NodePanel::NodePanel (QuorvaneProcessor& owner, Look& lookToUse)
     {
         if (band < 0)
             return 0;
-        const int type = (int) bandValue (processor, band, "type");
+        const int type = (int) plainValue (processor, band, bpType);
         return type == BandFilterType::lowShelf ? 1 : type == BandFilterType::highShelf ? 2 : 0;
     };
     for (auto* selector : { &targetSelector, &characterSelector, &flavourSelector, &regionSelector, &transientModeSelector })
@@ -182,7 +177,7 @@ void NodePanel::setBand (int newBand)
     // A drag on the previous band's knob must not carry over to this one.
     cancelDrag();
 
-    kind = (int) bandValue (processor, band, "kind");
+    kind = (int) plainValue (processor, band, bpKind);
     const auto c = kindColour (kind);
     auto& tree = processor.getValueTreeState();
     const auto id = [this] (const char* suffix) { return bandParamId (band, suffix); };
@@ -266,7 +261,7 @@ void NodePanel::setBand (int newBand)
 
 bool NodePanel::showsItsBandsKind() const
 {
-    return band >= 0 && (int) bandValue (processor, band, "kind") == kind;
+    return band >= 0 && (int) plainValue (processor, band, bpKind) == kind;
 }
 
 void NodePanel::updateDynamicControls()
@@ -274,12 +269,12 @@ void NodePanel::updateDynamicControls()
     if (band < 0)
         return;
 
-    const int type = (int) bandValue (processor, band, "type");
+    const int type = (int) plainValue (processor, band, bpType);
     bool gainCapable = true, slopeWanted = false;
     if (kind == BandKind::eq)
     {
         gainCapable = bandTypeHasGain (type);
-        slopeWanted = type == BandFilterType::lowCut || type == BandFilterType::highCut;
+        slopeWanted = isCutType (type);
     }
     if (slopeBox.isVisible() != slopeWanted)
     {
@@ -297,7 +292,7 @@ void NodePanel::updateDynamicControls()
 
     if (kind == BandKind::transient)
     {
-        const bool punch = (int) bandValue (processor, band, "tmode") == TransientMode::punch;
+        const bool punch = (int) plainValue (processor, band, bpTmode) == TransientMode::punch;
         setCaption (gainKnob, punch ? "PUNCH" : "ATTACK");
         setCaption (sustainKnob, punch ? "COMP" : "SUSTAIN");
     }
@@ -327,7 +322,7 @@ void NodePanel::pickRegion (int segment)
     if (band < 0)
         return;
     beginBandTransaction (processor, {});
-    writeBandValue (processor, band, "type",
+    writePlain (processor, band, bpType,
                     (float) (segment == 1 ? BandFilterType::lowShelf : segment == 2 ? BandFilterType::highShelf : BandFilterType::bell));
     recordPendingChanges (processor);
 }
@@ -337,14 +332,14 @@ void NodePanel::pickTransientMode (int mode)
     if (band < 0)
         return;
     beginBandTransaction (processor, "Transient mode");
-    writeBandValue (processor, band, "tmode", (float) mode);
+    writePlain (processor, band, bpTmode, (float) mode);
     if (mode == TransientMode::punch)
     {
         // PUNCH needs a compressed body and a lifted attack to be heard at all.
-        if (bandValue (processor, band, "sus") >= 0.0f)
-            writeBandValue (processor, band, "sus", -8.0f);
-        if (bandValue (processor, band, "gain") <= 0.0f)
-            writeBandValue (processor, band, "gain", 6.0f);
+        if (plainValue (processor, band, bpSus) >= 0.0f)
+            writePlain (processor, band, bpSus, -8.0f);
+        if (plainValue (processor, band, bpGain) <= 0.0f)
+            writePlain (processor, band, bpGain, 6.0f);
     }
     recordPendingChanges (processor);
     updateDynamicControls();
@@ -492,7 +487,7 @@ bool NodePanel::isSilentEffectBand() const
     int before = 0;
     for (int b = 0; b < numBands; ++b)
     {
-        if (bandValue (processor, b, "on") <= 0.5f || (int) bandValue (processor, b, "kind") != kind)
+        if (plainValue (processor, b, bpOn) <= 0.5f || (int) plainValue (processor, b, bpKind) != kind)
             continue;
         if (b == band)
             return before >= 4;

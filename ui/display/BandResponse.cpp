@@ -89,7 +89,7 @@ BandFilterDesign SpectrumView::bandFilterSpec (int band, bool live) const
     if (kind != 0)
     {
         // Every other kind is drawn as one broad bell or shelf over its region.
-        type = (type == BandFilterType::lowShelf || type == BandFilterType::highShelf) ? type : BandFilterType::bell;
+        type = isShelfType (type) ? type : BandFilterType::bell;
         slope = 3;
         q = juce::jmax (q, 0.3f);
         if (live)

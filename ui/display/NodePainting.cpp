@@ -1,5 +1,6 @@
 #include "ui/display/SpectrumView.h"
 
+#include "engine/filter/BandFilterTypes.h"
 #include "engine/stages/SaturationShapes.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/widgets/Look.h"
@@ -14,11 +15,6 @@ using juce::Colour;
 
 const Colour cream (palette::cream);
 constexpr uint32_t bypassRed = 0xffd9674e, motionGreen = 0xff93dc6c;
-
-bool isRegionlessEqType (int type)
-{
-    return type >= 3 && type <= 6; // Low Cut, High Cut, Notch, Band Pass
-}
 } // namespace
 
 juce::Point<float> SpectrumView::nodePosition (int band) const
@@ -26,7 +22,7 @@ juce::Point<float> SpectrumView::nodePosition (int band) const
     const float f = bandFrequency (band, true);
     float value = params.band (band, bpGain);
 
-    if (bandKind (band) == 0 && isRegionlessEqType (params.bandInt (band, bpType)))
+    if (bandKind (band) == 0 && isCutLikeType (params.bandInt (band, bpType)))
     {
         // A cut, notch or band pass sits on its own response at its frequency.
         const double sr = processor.getCurrentSampleRate();
@@ -111,7 +107,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
     }
 
     // Dynamics: the range the gain may move through, and where it is now.
-    if (kind == 0 && params.band (band, bpDyn) != 0.0f && ! isRegionlessEqType (params.bandInt (band, bpType)))
+    if (kind == 0 && params.band (band, bpDyn) != 0.0f && ! isCutLikeType (params.bandInt (band, bpType)))
     {
         const float y1 = pinned (dbToY (gain), top, bottom);
         const float y2 = pinned (dbToY (gain + params.band (band, bpDyn)), top, bottom);

@@ -2,6 +2,7 @@
 // ask for. The parameter work is in BandCommands; here the selection and the reports follow it.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/Palette.h"
 #include "ui/display/SpectrumView.h"
 
@@ -9,7 +10,7 @@ namespace ui
 {
 void SpectrumView::selectAll()
 {
-    setSelection (shownBands (processor, tab));
+    setSelection (shownBands (processor, shownTab()));
 }
 
 void SpectrumView::deleteSelectedBands()
@@ -44,8 +45,8 @@ int SpectrumView::addBand (int kind, juce::Point<float> point)
 {
     AddRequest request;
     request.kind = kind;
-    request.tab = tab;
-    request.freq = juce::jlimit (20.0f, 20000.0f, xToFreq (point.x));
+    request.tab = shownTab();
+    request.freq = limitPlain (bpFreq, xToFreq (point.x));
     request.gain = yToDb (point.y);
     request.xFraction = (point.x - plotArea.getX()) / plotArea.getWidth();
 
@@ -71,8 +72,8 @@ void SpectrumView::changeBandKind (int band, int kind)
 
     if (onStatus)
         onStatus (bandIsNowText (band, kind));
-    if (tab != motionTab && tab != kind && onTabChange)
-        onTabChange (kind);
+    if (shownTab() != EditorTab::motion && ! isTabOfKind (shownTab(), kind) && onTabChange)
+        onTabChange (tabIndex (tabOfKind (kind)));
     selectBand (band);
 }
 
@@ -92,7 +93,7 @@ int SpectrumView::duplicateBand (int source)
 juce::PopupMenu SpectrumView::createAddMenu() const
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (tab == motionTab ? "Add a moving band here" : "Add a band here");
+    menu.addSectionHeader (shownTab() == EditorTab::motion ? "Add a moving band here" : "Add a band here");
     for (int kind = 0; kind < numBandKinds; ++kind)
         menu.addColouredItem (kind + 1, bandKindName (kind), kindColour (kind), true, false, nullptr);
     return menu;
@@ -119,8 +120,8 @@ void SpectrumView::addMenuResult (int result, juce::Point<float> point)
         return;
 
     labelBand = band;
-    if (tab != motionTab && tab != kind && onTabChange)
-        onTabChange (kind);
+    if (shownTab() != EditorTab::motion && ! isTabOfKind (shownTab(), kind) && onTabChange)
+        onTabChange (tabIndex (tabOfKind (kind)));
     selectBand (band);
 }
 } // namespace ui

@@ -6,9 +6,9 @@
 #include "engine/filter/BandFilterDesign.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
-#include "ui/params/ParameterWrite.h"
 #include "ui/display/SpectrumView.h"
 
 namespace ui
@@ -25,26 +25,12 @@ enum DragMode
     dragLassoOrClick = 5
 };
 
-constexpr int transientTab = BandKind::transient;
-
-// EQ types whose node follows their response and whose vertical drag changes Q instead of gain.
-bool isCutLikeType (int type) noexcept
-{
-    return type >= BandFilterType::lowCut && type <= BandFilterType::bandPass;
-}
-
 // Info-box icons: 18 x 18 squares 4 px below the box's top, at these offsets from its left edge.
 constexpr float deleteIconX = 132.0f, soloIconX = 112.0f, bypassIconX = 92.0f;
 
 bool hitsIcon (juce::Rectangle<float> box, float iconX, juce::Point<float> p)
 {
     return juce::Rectangle<float> (box.getX() + iconX, box.getY() + 4.0f, 18.0f, 18.0f).contains (p);
-}
-
-void setPlainValue (juce::RangedAudioParameter* parameter, float plainValue)
-{
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
 void toggleAudition (QuorvaneProcessor& processor, int band)
@@ -67,11 +53,11 @@ void SpectrumView::openMenu (const juce::PopupMenu& menu, std::function<void (in
         shown.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult));
 }
 
-void SpectrumView::beginDragGesture (const juce::String& parameterId)
+void SpectrumView::beginDragGesture (juce::RangedAudioParameter* parameter)
 {
-    if (auto* parameter = processor.getValueTreeState().getParameter (parameterId))
+    if (parameter != nullptr)
     {
-        parameter->beginChangeGesture();
+        beginGesture (parameter);
         dragGestures.add (parameter);
     }
 }
@@ -79,7 +65,7 @@ void SpectrumView::beginDragGesture (const juce::String& parameterId)
 void SpectrumView::endDragGestures()
 {
     for (auto* parameter : dragGestures)
-        parameter->endChangeGesture();
+        endGesture (parameter);
     dragGestures.clear();
     dragBands.clear();
     recordPendingChanges (processor);
@@ -107,7 +93,7 @@ int SpectrumView::nodeAt (juce::Point<float> point) const
     float nearestDistance = 169.0f; // 13 px, exclusive
     for (int band = 0; band < numBands; ++band)
     {
-        if (! isBandShownOnTab (processor, band, tab))
+        if (! isBandShownOnTab (processor, band, shownTab()))
             continue;
         const float distance = nodePosition (band).getDistanceSquaredFrom (point);
         if (distance < nearestDistance)
@@ -124,16 +110,16 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
 
     // The box stays while the mouse travels from the node to its icons.
     int labelled = hovered;
-    if (isBandShownOnTab (processor, labelBand, tab)
+    if (isBandShownOnTab (processor, labelBand, shownTab())
         && nodeLabelBounds (labelBand).expanded (8.0f).contains (p))
         labelled = labelBand;
 
     auto cursorType = juce::MouseCursor::CrosshairCursor;
     if (sustainAt (p) >= 0 || hovered >= 0)
         cursorType = juce::MouseCursor::DraggingHandCursor;
-    else if (tab == resonanceTab)
-        cursorType = (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f
-                  || std::abs (p.x - freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
+    else if (shownTab() == EditorTab::resonance)
+        cursorType = (std::abs (p.x - freqToX (plainValue (processor, gpResoLo))) < 8.0f
+                  || std::abs (p.x - freqToX (plainValue (processor, gpResoHi))) < 8.0f)
                      ? juce::MouseCursor::DraggingHandCursor
                      : juce::MouseCursor::NormalCursor;
     setMouseCursor (cursorType);
@@ -161,7 +147,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
 
     const auto p = e.position;
 
-    if (tab != motionTab && isBandShownOnTab (processor, labelBand, tab))
+    if (shownTab() != EditorTab::motion && isBandShownOnTab (processor, labelBand, shownTab()))
     {
         const auto box = nodeLabelBounds (labelBand);
         if (box.contains (p))
@@ -177,7 +163,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             else if (hitsIcon (box, bypassIconX, p))
             {
                 beginBandTransaction (processor, "Bypass");
-                writeBandValue (processor, band, "byp", bandValue (processor, band, "byp") > 0.5f ? 0.0f : 1.0f);
+                writePlain (processor, band, bpByp, plainValue (processor, band, bpByp) > 0.5f ? 0.0f : 1.0f);
                 recordPendingChanges (processor);
             }
             selectBand (band);
@@ -185,16 +171,16 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (tab == resonanceTab)
+    if (shownTab() == EditorTab::resonance)
     {
-        if (std::abs (p.x - freqToX (processor.rawParameterValue ("resoLo"))) < 8.0f)
+        if (std::abs (p.x - freqToX (plainValue (processor, gpResoLo))) < 8.0f)
             dragMode = dragFocusLow;
-        else if (std::abs (p.x - freqToX (processor.rawParameterValue ("resoHi"))) < 8.0f)
+        else if (std::abs (p.x - freqToX (plainValue (processor, gpResoHi))) < 8.0f)
             dragMode = dragFocusHigh;
         else
             return;
         beginBandTransaction (processor, "Focus");
-        beginDragGesture (dragMode == dragFocusLow ? "resoLo" : "resoHi");
+        beginDragGesture (parameterOf (processor, dragMode == dragFocusLow ? gpResoLo : gpResoHi));
         return;
     }
 
@@ -207,9 +193,9 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
         dragBand = sustain;
         dragMode = dragSustain;
         dragStart = p;
-        dragStartValue = bandValue (processor, sustain, "sus");
+        dragStartValue = plainValue (processor, sustain, bpSus);
         beginBandTransaction (processor, "Sustain");
-        beginDragGesture (bandParamId (sustain, "sus"));
+        beginDragGesture (parameterOf (processor, sustain, bpSus));
         return;
     }
 
@@ -254,7 +240,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             if (node != selectedBand)
             {
                 selectedBand = node;
-                if (tab == motionTab)
+                if (shownTab() == EditorTab::motion)
                     motionPanel.setBand (node);
                 else
                     nodePanel.setBand (node);
@@ -283,11 +269,11 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
     dragBands = multiSelection;
     for (const int band : dragBands)
     {
-        dragStartValues[band] = bandValue (processor, band, "freq");
-        dragStartValues[numBands + band] = bandValue (processor, band, "gain");
-        dragStartValues[2 * numBands + band] = bandValue (processor, band, "q");
-        for (const char* suffix : { "freq", "gain", "q" })
-            beginDragGesture (bandParamId (band, suffix));
+        dragStartValues[band] = plainValue (processor, band, bpFreq);
+        dragStartValues[numBands + band] = plainValue (processor, band, bpGain);
+        dragStartValues[2 * numBands + band] = plainValue (processor, band, bpQ);
+        for (const auto param : { bpFreq, bpGain, bpQ })
+            beginDragGesture (parameterOf (processor, band, param));
     }
 }
 
@@ -296,8 +282,6 @@ void SpectrumView::moveNodes (const juce::MouseEvent& e, float ddB)
     const float fine = e.mods.isShiftDown() ? 0.15f : 1.0f;
     const float dx = (e.position.x - dragStart.x) * fine;
     const float qFactor = std::pow (10.0f, ddB / 20.0f);
-    auto& tree = processor.getValueTreeState();
-
     for (const int band : dragBands)
     {
         const float f0 = dragStartValues[band], g0 = dragStartValues[numBands + band],
@@ -305,17 +289,16 @@ void SpectrumView::moveNodes (const juce::MouseEvent& e, float ddB)
 
         // Every band keeps its place on the log axis relative to the others.
         if (! e.mods.isAltDown())
-            setPlainValue (tree.getParameter (bandParamId (band, "freq")),
-                           juce::jlimit (20.0f, 20000.0f, xToFreq (freqToX (f0) + dx)));
+            setPlain (parameterOf (processor, band, bpFreq), limitPlain (bpFreq, xToFreq (freqToX (f0) + dx)));
 
         if (e.mods.isCommandDown())
             continue;
-        const bool cutLike = (int) bandValue (processor, band, "kind") == BandKind::eq
-                             && isCutLikeType ((int) bandValue (processor, band, "type"));
+        const bool cutLike = (int) plainValue (processor, band, bpKind) == BandKind::eq
+                             && isCutLikeType ((int) plainValue (processor, band, bpType));
         if (cutLike)
-            setPlainValue (tree.getParameter (bandParamId (band, "q")), juce::jlimit (0.1f, 18.0f, q0 * qFactor));
+            setPlain (parameterOf (processor, band, bpQ), limitPlain (bpQ, q0 * qFactor));
         else
-            setPlainValue (tree.getParameter (bandParamId (band, "gain")), juce::jlimit (-30.0f, 30.0f, g0 + ddB));
+            setPlain (parameterOf (processor, band, bpGain), limitPlain (bpGain, g0 + ddB));
     }
     labelBand = dragBand;
 }
@@ -332,7 +315,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
                 lasso = juce::Rectangle<float> (dragStart, p).getIntersection (plotArea);
                 multiSelection.clear();
                 for (int band = 0; band < numBands; ++band)
-                    if (isBandShownOnTab (processor, band, tab) && lasso.contains (nodePosition (band)))
+                    if (isBandShownOnTab (processor, band, shownTab()) && lasso.contains (nodePosition (band)))
                         multiSelection.add (band);
             }
             break;
@@ -347,16 +330,17 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
             if (dragMode == dragNodes)
                 moveNodes (e, ddB);
             else
-                setPlainValue (processor.getValueTreeState().getParameter (bandParamId (dragBand, "sus")),
-                               juce::jlimit (-24.0f, 24.0f, dragStartValue + ddB));
+                setPlain (parameterOf (processor, dragBand, bpSus), limitPlain (bpSus, dragStartValue + ddB));
             break;
         }
 
         case dragFocusLow:
         case dragFocusHigh:
-            setPlainValue (processor.getValueTreeState().getParameter (dragMode == dragFocusLow ? "resoLo" : "resoHi"),
-                           juce::jlimit (20.0f, 20000.0f, xToFreq (p.x)));
+        {
+            const auto focus = dragMode == dragFocusLow ? gpResoLo : gpResoHi;
+            setPlain (parameterOf (processor, focus), limitPlain (focus, xToFreq (p.x)));
             break;
+        }
 
         default:
             return;
@@ -376,12 +360,12 @@ void SpectrumView::mouseUp (const juce::MouseEvent& e)
             if (justAdded)
             {
                 // A second click on the spot of a new band selects it instead of adding another.
-                if (isBandShownOnTab (processor, lastAddedBand, tab))
+                if (isBandShownOnTab (processor, lastAddedBand, shownTab()))
                     selectBand (lastAddedBand);
             }
             else if (selectedBand < 0 && multiSelection.isEmpty())
             {
-                if (tab != resonanceTab)
+                if (shownTab() != EditorTab::resonance)
                 {
                     const int band = addBand (-1, e.position);
                     if (band >= 0)
@@ -422,17 +406,15 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 {
     const int hovered = nodeAt (e.position);
     const int band = hovered >= 0 ? hovered : selectedBand;
-    if (band < 0 || tab == resonanceTab)
+    if (band < 0 || shownTab() == EditorTab::resonance)
         return;
 
-    auto* q = processor.getValueTreeState().getParameter (bandParamId (band, "q"));
+    auto* q = parameterOf (processor, band, bpQ);
     if (q == nullptr)
         return;
 
     const float delta = (wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX) * (e.mods.isShiftDown() ? 0.035f : 0.22f);
-    q->beginChangeGesture();
-    q->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, q->getValue() + delta));
-    q->endChangeGesture();
+    writeNormalised (q, juce::jlimit (0.0f, 1.0f, q->getValue() + delta));
     labelBand = band;
     repaint();
 }
@@ -440,11 +422,7 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 //==============================================================================
 juce::PopupMenu SpectrumView::createNodeMenu (int band) const
 {
-    static const char* const typeNames[] = { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch", "Band Pass", "Tilt" };
-    static const char* const placeNames[] = { "Stereo", "Mid", "Side", "Left", "Right" };
-    static const char* const targetNames[] = { "All", "Attack", "Sustain" };
-
-    const int kind = juce::jlimit (0, numBandKinds - 1, (int) bandValue (processor, band, "kind"));
+    const int kind = juce::jlimit (0, numBandKinds - 1, (int) plainValue (processor, band, bpKind));
     juce::PopupMenu menu;
     menu.addSectionHeader ("BAND " + juce::String (band + 1) + "  " + bandKindName (kind).toUpperCase());
 
@@ -456,20 +434,21 @@ juce::PopupMenu SpectrumView::createNodeMenu (int band) const
     menu.addSeparator();
 
     // A choice submenu: items base + index, the band's current choice ticked.
-    auto addChoices = [&] (const juce::String& title, int base, const char* const* names, int count, const char* suffix)
+    auto addChoices = [&] (const juce::String& title, int base, BandParam p)
     {
         juce::PopupMenu sub;
-        const int current = (int) bandValue (processor, band, suffix);
-        for (int i = 0; i < count; ++i)
+        const int current = (int) plainValue (processor, band, p);
+        const auto& names = choiceNames (p);
+        for (int i = 0; i < names.size(); ++i)
             sub.addItem (base + i, names[i], true, i == current);
         menu.addSubMenu (title, sub);
     };
     if (kind == BandKind::eq)
-        addChoices ("Type", 100, typeNames, 8, "type");
+        addChoices ("Type", 100, bpType);
     if (kind <= BandKind::saturation)
-        addChoices ("Stereo", 200, placeNames, 5, "place");
+        addChoices ("Stereo", 200, bpPlace);
     if (kind == BandKind::eq || kind == BandKind::harmonics || kind == BandKind::saturation)
-        addChoices ("Acts on", 300, targetNames, 3, "target");
+        addChoices ("Acts on", 300, bpTarget);
 
     menu.addItem (1, "Solo band", true, processor.soloBand.load() == band);
     menu.addSeparator();
@@ -499,11 +478,11 @@ void SpectrumView::nodeMenuResult (int result, int band)
     else if (result == 1)
         toggleAudition (processor, band);
     else if (result >= 300)
-        writeBandValue (processor, band, "target", (float) (result - 300));
+        writePlain (processor, band, bpTarget, (float) (result - 300));
     else if (result >= 200)
-        writeBandValue (processor, band, "place", (float) (result - 200));
+        writePlain (processor, band, bpPlace, (float) (result - 200));
     else if (result >= 100)
-        writeBandValue (processor, band, "type", (float) (result - 100));
+        writePlain (processor, band, bpType, (float) (result - 100));
 
     recordPendingChanges (processor);
     if (band == selectedBand)

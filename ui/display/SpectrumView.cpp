@@ -147,11 +147,9 @@ bool SpectrumView::isBandShown (int band) const noexcept
 {
     if (band < 0 || ! params.bandOn (band))
         return false;
-    if (tab == 8)
+    if (shownTab() == EditorTab::motion)
         return true;
-    if (tab == 7)
-        return false;
-    return bandKind (band) == tab;
+    return isTabOfKind (shownTab(), bandKind (band));
 }
 
 bool SpectrumView::isBandBypassed (int band) const noexcept
@@ -183,13 +181,13 @@ void SpectrumView::selectBand (int band)
     {
         multiSelection.add (band);
         placeCards();
-        if (tab <= 6)
+        if (isKindTab (shownTab()))
         {
             nodePanel.setBand (band);
             nodePanel.setVisible (true);
             motionPanel.setVisible (false);
         }
-        else if (tab == 8)
+        else if (shownTab() == EditorTab::motion)
         {
             motionPanel.setBand (band);
             motionPanel.setVisible (true);
@@ -222,7 +220,7 @@ void SpectrumView::closeBandPanels()
 
 void SpectrumView::setTab (int newTab)
 {
-    tab = juce::jlimit (0, numTabs - 1, newTab);
+    tab = tabIndex (tabAt (newTab));
     hoverBand = -1;
     labelBand = -1;
 

@@ -8,6 +8,7 @@
 #include "ui/display/CurveSpans.h"
 #include "ui/cards/MotionPanel.h"
 #include "ui/cards/NodePanel.h"
+#include "ui/params/EditorTab.h"
 #include "ui/params/ParameterCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -163,7 +164,8 @@ public:
     int dragBand = -1;
     int dragMode = 0;
     int labelBand = -1;
-    int tab = 0;
+    int tab = 0; // the shown tab's index, as the painting's per-tab tables take it
+    EditorTab shownTab() const noexcept { return tabAt (tab); }
     float dragStartValue = 0.0f;
     juce::Point<float> dragStart;
     double lastAddTime = 0.0;
@@ -228,7 +230,7 @@ public:
 
 private:
     void openMenu (const juce::PopupMenu&, std::function<void (int)> onResult);
-    void beginDragGesture (const juce::String& parameterId);
+    void beginDragGesture (juce::RangedAudioParameter*);
     void endDragGestures();
     void moveNodes (const juce::MouseEvent&, float ddB);
 

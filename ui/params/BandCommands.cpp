@@ -3,7 +3,7 @@
 #include "engine/core/BandChoices.h"
 #include "engine/filter/BandFilterDesign.h"
 #include "processor/plugin/QuorvaneProcessor.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 namespace ui
 {
@@ -32,27 +32,26 @@ constexpr float kindQ[numBandKinds] = { 0.0f, 1.2f, 0.8f, 0.9f, 0.7f, 0.9f, 0.8f
 
 void resetToDefaults (QuorvaneProcessor& processor, int band)
 {
-    auto& tree = processor.getValueTreeState();
-    for (const auto& suffix : bandParamSuffixes)
-        if (auto* parameter = tree.getParameter (bandParamId (band, suffix.toRawUTF8())))
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    for (int p = 0; p < numBandParams; ++p)
+        if (auto* parameter = parameterOf (processor, band, (BandParam) p))
+            setNormalised (parameter, parameter->getDefaultValue());
 }
 
 int kindForClick (const AddRequest& request)
 {
     if (request.kind >= 0)
         return juce::jmin (request.kind, numBandKinds - 1);
-    return request.tab == motionTab ? BandKind::eq : juce::jlimit (0, numBandKinds - 1, request.tab);
+    return request.tab == EditorTab::motion ? BandKind::eq : juce::jlimit (0, numBandKinds - 1, tabIndex (request.tab));
 }
 
 // EQ bands from a click: on MOTION a bell that moves (a gain near 0 dB would not be heard moving);
 // elsewhere a cut at the plot's edges, else a bell at the click's gain.
 void applyEqClickDefaults (QuorvaneProcessor& processor, int band, const AddRequest& request, float clampedGain)
 {
-    if (request.tab == motionTab)
+    if (request.tab == EditorTab::motion)
     {
-        writeBandValue (processor, band, "gain", std::abs (request.gain) < 1.0f ? 6.0f : clampedGain);
-        writeBandValue (processor, band, "q", 1.4f);
+        writePlain (processor, band, bpGain, std::abs (request.gain) < 1.0f ? 6.0f : clampedGain);
+        writePlain (processor, band, bpQ, 1.4f);
         return;
     }
 
@@ -60,29 +59,17 @@ void applyEqClickDefaults (QuorvaneProcessor& processor, int band, const AddRequ
     const int type = (request.freq < 32.0f || t < 0.06f)      ? BandFilterType::lowCut
                      : (t > 0.95f || request.freq > 15000.0f) ? BandFilterType::highCut
                                                               : BandFilterType::bell;
-    writeBandValue (processor, band, "type", (float) type);
+    writePlain (processor, band, bpType, (float) type);
     if (type == BandFilterType::bell)
-        writeBandValue (processor, band, "gain", clampedGain);
+        writePlain (processor, band, bpGain, clampedGain);
     else
-        writeBandValue (processor, band, "q", 0.7071f);
+        writePlain (processor, band, bpQ, 0.7071f);
 }
 } // namespace
 
 juce::String bandKindName (int kind)
 {
-    static const char* const names[numBandKinds] = { "EQ", "Harmonics", "Transient", "Saturation",
-                                                     "Width", "Delay", "Reverb" };
-    return names[juce::jlimit (0, numBandKinds - 1, kind)];
-}
-
-float bandValue (const QuorvaneProcessor& processor, int band, const char* suffix)
-{
-    return processor.rawParameterValue (bandParamId (band, suffix));
-}
-
-void writeBandValue (QuorvaneProcessor& processor, int band, const char* suffix, float plainValue)
-{
-    setParameterValue (processor, bandParamId (band, suffix), plainValue);
+    return choiceName (bpKind, juce::jlimit (0, numBandKinds - 1, kind));
 }
 
 void recordPendingChanges (QuorvaneProcessor& processor)
@@ -108,18 +95,16 @@ void clearAuditionedBand (QuorvaneProcessor& processor)
         processor.soloBand.exchange (-1);
 }
 
-bool isBandShownOnTab (const QuorvaneProcessor& processor, int band, int tab)
+bool isBandShownOnTab (const QuorvaneProcessor& processor, int band, EditorTab tab)
 {
-    if (! isBandIndex (band) || bandValue (processor, band, "on") < 0.5f)
+    if (! isBandIndex (band) || plainValue (processor, band, bpOn) < 0.5f)
         return false;
-    if (tab == motionTab)
+    if (tab == EditorTab::motion)
         return true;
-    if (tab == resonanceTab)
-        return false;
-    return (int) bandValue (processor, band, "kind") == tab;
+    return isTabOfKind (tab, (int) plainValue (processor, band, bpKind));
 }
 
-juce::Array<int> shownBands (const QuorvaneProcessor& processor, int tab)
+juce::Array<int> shownBands (const QuorvaneProcessor& processor, EditorTab tab)
 {
     juce::Array<int> bands;
     for (int band = 0; band < numBands; ++band)
@@ -134,28 +119,28 @@ void applyKindDefaults (QuorvaneProcessor& processor, int band, int kind, bool f
     {
         // Back to EQ: only a gain beyond what an EQ band is meant to do is brought in.
         if (std::abs (gain) > 12.0f)
-            writeBandValue (processor, band, "gain", juce::jlimit (-12.0f, 12.0f, gain));
+            writePlain (processor, band, bpGain, juce::jlimit (-12.0f, 12.0f, gain));
         return;
     }
     if (kind < 1 || kind >= numBandKinds)
         return;
 
-    const int type = (int) bandValue (processor, band, "type");
-    if (type != BandFilterType::lowShelf && type != BandFilterType::highShelf)
-        writeBandValue (processor, band, "type", (float) BandFilterType::bell);
+    const int type = (int) plainValue (processor, band, bpType);
+    if (! isShelfType (type))
+        writePlain (processor, band, bpType, (float) BandFilterType::bell);
 
-    writeBandValue (processor, band, "gain", kindGain (kind, fromClick, gain));
+    writePlain (processor, band, bpGain, kindGain (kind, fromClick, gain));
 
     if (kind == BandKind::width && fromClick)
     {
         if (freq > 2500.0f)
-            writeBandValue (processor, band, "type", (float) BandFilterType::highShelf);
+            writePlain (processor, band, bpType, (float) BandFilterType::highShelf);
         else if (freq < 200.0f)
-            writeBandValue (processor, band, "type", (float) BandFilterType::lowShelf);
+            writePlain (processor, band, bpType, (float) BandFilterType::lowShelf);
     }
 
-    if (fromClick || bandValue (processor, band, "q") > 6.0f)
-        writeBandValue (processor, band, "q", kindQ[kind]);
+    if (fromClick || plainValue (processor, band, bpQ) > 6.0f)
+        writePlain (processor, band, bpQ, kindQ[kind]);
 }
 
 int addBand (QuorvaneProcessor& processor, const AddRequest& request)
@@ -168,25 +153,25 @@ int addBand (QuorvaneProcessor& processor, const AddRequest& request)
     resetToDefaults (processor, band);
     processor.clearMotionPattern (band);
 
-    const float freq = juce::jlimit (20.0f, 20000.0f, request.freq);
-    const float clampedGain = juce::jlimit (-30.0f, 30.0f, request.gain);
+    const float freq = limitPlain (bpFreq, request.freq);
+    const float clampedGain = limitPlain (bpGain, request.gain);
     const int kind = kindForClick (request);
-    writeBandValue (processor, band, "kind", (float) kind);
+    writePlain (processor, band, bpKind, (float) kind);
 
     if (kind == BandKind::eq)
         applyEqClickDefaults (processor, band, request, clampedGain);
     else
         applyKindDefaults (processor, band, kind, true, freq, clampedGain);
 
-    if (request.tab == motionTab)
+    if (request.tab == EditorTab::motion)
     {
-        writeBandValue (processor, band, "mot", 1.0f);
+        writePlain (processor, band, bpMot, 1.0f);
         for (int step = 0; step < numMotionSteps; ++step)
             processor.setMotionStep (band, step, step % 2 == 0 ? 1.0f : 0.0f);
     }
 
-    writeBandValue (processor, band, "freq", freq);
-    writeBandValue (processor, band, "on", 1.0f); // audible only once everything else is in place
+    writePlain (processor, band, bpFreq, freq);
+    writePlain (processor, band, bpOn, 1.0f); // audible only once everything else is in place
     recordPendingChanges (processor);
     return band;
 }
@@ -198,7 +183,7 @@ void deleteBands (QuorvaneProcessor& processor, const juce::Array<int>& bands, c
     {
         if (! isBandIndex (band))
             continue;
-        writeBandValue (processor, band, "on", 0.0f);
+        writePlain (processor, band, bpOn, 0.0f);
         processor.clearMotionPattern (band);
         if (processor.soloBand.load() == band)
             clearAuditionedBand (processor);
@@ -208,13 +193,13 @@ void deleteBands (QuorvaneProcessor& processor, const juce::Array<int>& bands, c
 
 bool changeBandKind (QuorvaneProcessor& processor, int band, int kind)
 {
-    if (! isBandIndex (band) || kind < 0 || kind >= numBandKinds || (int) bandValue (processor, band, "kind") == kind)
+    if (! isBandIndex (band) || kind < 0 || kind >= numBandKinds || (int) plainValue (processor, band, bpKind) == kind)
         return false;
 
     beginBandTransaction (processor, "Change band kind");
-    const float gain = bandValue (processor, band, "gain");
-    writeBandValue (processor, band, "kind", (float) kind);
-    const float freq = bandValue (processor, band, "freq");
+    const float gain = plainValue (processor, band, bpGain);
+    writePlain (processor, band, bpKind, (float) kind);
+    const float freq = plainValue (processor, band, bpFreq);
     applyKindDefaults (processor, band, kind, false, freq, gain);
     recordPendingChanges (processor);
     return true;
@@ -223,7 +208,7 @@ bool changeBandKind (QuorvaneProcessor& processor, int band, int kind)
 DuplicateResult duplicateBand (QuorvaneProcessor& processor, int source)
 {
     // The node menu answers asynchronously: by then the band may have been deleted.
-    if (! isBandIndex (source) || bandValue (processor, source, "on") < 0.5f)
+    if (! isBandIndex (source) || plainValue (processor, source, bpOn) < 0.5f)
         return { -1, "There is no band to duplicate" };
 
     const int target = processor.firstFreeBand();
@@ -233,17 +218,17 @@ DuplicateResult duplicateBand (QuorvaneProcessor& processor, int source)
     beginBandTransaction (processor, "Duplicate band");
 
     // "on" is left for last: the copy must not play with its old settings while the others arrive.
-    for (const auto& suffix : bandParamSuffixes)
-        if (suffix != "on")
-            writeBandValue (processor, target, suffix.toRawUTF8(), bandValue (processor, source, suffix.toRawUTF8()));
+    for (int p = 0; p < numBandParams; ++p)
+        if (p != bpOn)
+            writePlain (processor, target, (BandParam) p, plainValue (processor, source, (BandParam) p));
 
     processor.clearMotionPattern (target);
     if (processor.hasCustomSteps[source].load())
         for (int step = 0; step < numMotionSteps; ++step)
             processor.setMotionStep (target, step, processor.motionStep (source, step));
 
-    writeBandValue (processor, target, "freq", juce::jlimit (20.0f, 20000.0f, bandValue (processor, source, "freq") * 1.26f));
-    writeBandValue (processor, target, "on", 1.0f);
+    writePlain (processor, target, bpFreq, limitPlain (bpFreq, plainValue (processor, source, bpFreq) * 1.26f));
+    writePlain (processor, target, bpOn, 1.0f);
     recordPendingChanges (processor);
     return { target, {} };
 }

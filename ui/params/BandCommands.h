@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/params/EditorTab.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QuorvaneProcessor;
@@ -12,17 +14,9 @@ class QuorvaneProcessor;
 namespace ui
 {
 constexpr int numBandKinds = 7;  // EQ, Harmonics, Transient, Saturation, Width, Delay, Reverb
-constexpr int resonanceTab = 7;
-constexpr int motionTab = 8;
 
 // "EQ", "Harmonics", ... for kinds 0..6; other kinds are limited to that range.
 juce::String bandKindName (int kind);
-
-// A band's plain parameter value; `suffix` is one of bandParamSuffixes.
-float bandValue (const QuorvaneProcessor&, int band, const char* suffix);
-
-// One write of a band parameter inside its own change gesture. A missing parameter is skipped.
-void writeBandValue (QuorvaneProcessor&, int band, const char* suffix, float plainValue);
 
 // Records the parameter changes not yet in the undo history into the transaction they belong to. The
 // parameter tree does this on its own timer, up to half a second later; a command that opens its
@@ -38,10 +32,10 @@ void clearAuditionedBand (QuorvaneProcessor&);
 
 // Whether a band has a node on the given display tab: on, and of the tab's kind (any kind on MOTION,
 // none on RESONANCE).
-bool isBandShownOnTab (const QuorvaneProcessor&, int band, int tab);
+bool isBandShownOnTab (const QuorvaneProcessor&, int band, EditorTab);
 
 // Every band shown on a tab, in index order.
-juce::Array<int> shownBands (const QuorvaneProcessor&, int tab);
+juce::Array<int> shownBands (const QuorvaneProcessor&, EditorTab);
 
 // Starting values of a band that becomes `kind`: from a click (fromClick, freq and gain of the click)
 // or converted from another kind (the band's frequency and its gain from before the conversion).
@@ -51,10 +45,10 @@ void applyKindDefaults (QuorvaneProcessor&, int band, int kind, bool fromClick, 
 struct AddRequest
 {
     int kind = -1;          // 0..6, or -1 for the kind of `tab`
-    int tab = 0;            // the display tab the click was on
-    float freq = 1000.0f;   // Hz at the click, already limited to 20..20000
-    float gain = 0.0f;      // dB at the click, not limited
-    float xFraction = 0.5f; // horizontal position in the plot, 0 at the left edge, 1 at the right
+    EditorTab tab = EditorTab::eq; // the display tab the click was on
+    float freq = 1000.0f;          // Hz at the click, already limited to 20..20000
+    float gain = 0.0f;             // dB at the click, not limited
+    float xFraction = 0.5f;        // horizontal position in the plot, 0 at the left edge, 1 at the right
 };
 
 // Adds a band with the kind's defaults in the first free band; -1 (and nothing changed) when all 24

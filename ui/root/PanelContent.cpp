@@ -3,6 +3,7 @@
 #include "processor/params/ParameterLayout.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/ParameterCache.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/ValueTexts.h"
 
 #include <cmath>
@@ -11,16 +12,14 @@ namespace ui::panel
 {
 namespace
 {
-constexpr int transientTab = 2, saturationTab = 3, widthTab = 4, reverbTab = 6;
-
 float decibels (float level) { return 20.0f * std::log10 (juce::jmax (1.0e-9f, level)); }
 } // namespace
 
-juce::String title (int tab)
+juce::String title (EditorTab tab)
 {
     static const char* const titles[] = { "MATCH EQ", "HARMONIC LAYER", "TRANSIENT BANDS", "SATURATION", "WIDTH BANDS",
                                           "DELAY BANDS", "REVERB BANDS", "RESONANCE", "MOTION" };
-    return titles[juce::jlimit (0, (int) std::size (titles) - 1, tab)];
+    return titles[juce::jlimit (0, (int) std::size (titles) - 1, tabIndex (tab))];
 }
 
 Line referenceLine (bool analysing, bool hasReference, const juce::String& referenceName)
@@ -59,27 +58,27 @@ juce::String resonanceText (bool resonanceOn, float activityDb)
 
 juce::String autoGainText (QuorvaneProcessor& processor)
 {
-    if (processor.rawParameterValue ("autoGain") <= 0.5f)
+    if (plainValue (processor, gpAutoGain) <= 0.5f)
         return {};
     return "auto " + formatDb (processor.getEngine().meters.autoGainDb.load());
 }
 
-juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, const ParameterCache& params, int tab)
+juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, const ParameterCache& params, EditorTab tab)
 {
     juce::Array<BandEntry> entries;
-    if (tab < transientTab || tab > reverbTab)
+    if (tab < EditorTab::transient || tab > EditorTab::reverb)
         return entries;
 
     const auto& meters = processor.getEngine().meters;
     for (int band = 0; band < numBands && entries.size() < maxListedBands; ++band)
     {
-        if (! params.bandOn (band) || params.bandInt (band, bpKind) != tab)
+        if (! params.bandOn (band) || ! isTabOfKind (tab, params.bandInt (band, bpKind)))
             continue;
 
         float level = 0.0f;
-        if (tab == transientTab)
+        if (tab == EditorTab::transient)
             level = meters.attackLevel[band].load();
-        else if (tab == saturationTab)
+        else if (tab == EditorTab::saturation)
             level = juce::jlimit (0.0f, 1.0f, (decibels (meters.harmonicRms[band].load()) + 66.0f) / 54.0f);
         else
             level = juce::jlimit (0.0f, 1.0f, (params.band (band, bpGain) + 30.0f) / 39.0f)
@@ -89,27 +88,30 @@ juce::Array<BandEntry> bandList (QuorvaneProcessor& processor, const ParameterCa
     return entries;
 }
 
-juce::String emptyListHint (int tab)
+juce::String emptyListHint (EditorTab tab)
 {
     switch (tab)
     {
-        case transientTab:
+        case EditorTab::transient:
             return "Click a region on the display: its attack goes up or down with the node, its sustain with the "
                    "diamond. ATK TIME / DECAY in the panel.";
-        case saturationTab:
+        case EditorTab::saturation:
             return "Click a region on the display to saturate it. Oversampling and the overtone level are shared "
                    "with HARMONICS.";
-        case widthTab:
+        case EditorTab::width:
             return "Click a region on the display: up = wider, down = narrower (mono). Typical: low shelf below "
                    "150 Hz down (mono bass), high shelf up (wide air).";
-        case widthTab + 1:
+        case EditorTab::delay:
             return "Click a region on the display: only that region echoes (a hi-hat ping-pong, a vocal's presence "
                    "slap). TIME follows the song tempo.";
-        case reverbTab:
+        case EditorTab::reverb:
             return "Click a region on the display: only that region gets reverb (air on the vocal top, a room on "
                    "the snare, no reverb on the bass). SIZE, DAMP, PRE-DELAY in the panel.";
-        default:
-            return {};
+        case EditorTab::eq:
+        case EditorTab::harmonics:
+        case EditorTab::resonance:
+        case EditorTab::motion: break;
     }
+    return {};
 }
 } // namespace ui::panel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/params/EditorTab.h"
 #include <juce_core/juce_core.h>
 
 class QuorvaneProcessor;
@@ -14,7 +15,7 @@ class ParameterCache;
 namespace ui::panel
 {
 // The left panel's title for a tab ("MATCH EQ", "HARMONIC LAYER", ...).
-juce::String title (int tab);
+juce::String title (EditorTab);
 
 // A line of text and whether it is drawn in cream (else muted grey).
 struct Line
@@ -53,10 +54,10 @@ struct BandEntry
 constexpr int maxListedBands = 8;
 
 // The bands of the tab's kind that are on, lowest numbers first, at most eight, with their levels.
-juce::Array<BandEntry> bandList (QuorvaneProcessor&, const ParameterCache&, int tab);
+juce::Array<BandEntry> bandList (QuorvaneProcessor&, const ParameterCache&, EditorTab);
 
-// The hint shown when the tab's list is empty (tabs 2 to 6), else "".
-juce::String emptyListHint (int tab);
+// The hint shown when the tab's list is empty (TRANSIENT to REVERB), else "".
+juce::String emptyListHint (EditorTab);
 
 // Everything of the panels that follows the engine or the parameters, for one tab: the left panel's two
 // lines (EQ: the reference and learnt lines; HARMONICS: the layer level and the pitch line; RESONANCE: the
@@ -64,7 +65,7 @@ juce::String emptyListHint (int tab);
 // only when its part changed.
 struct Readouts
 {
-    int tab = -1;
+    int tab = -1; // the tab's index; -1 before the first reading
     Line first, second;
     juce::Array<BandEntry> bands;
     juce::String autoGain;

@@ -379,33 +379,33 @@ void QuorvaneUI::layoutBottomPanels()
         resoKnobs[i].setBounds (resoKnobSpecs[i].bounds);
 }
 
-void QuorvaneUI::selectTab (int tab)
+void QuorvaneUI::selectTab (EditorTab tab)
 {
     // A knob drag on the group that is about to hide must not leave its gesture open.
     endInterruptedDrags();
 
-    currentTab = juce::jlimit (0, numTabs - 1, tab);
-    processor.getValueTreeState().state.setProperty (uiTabProperty, currentTab, nullptr);
+    currentTab = tab;
+    processor.getValueTreeState().state.setProperty (uiTabProperty, tabIndex (currentTab), nullptr);
 
     for (int i = 0; i < numTabs; ++i)
-        tabButtons[i].setToggleState (i == currentTab, juce::dontSendNotification);
+        tabButtons[i].setToggleState (i == tabIndex (currentTab), juce::dontSendNotification);
 
-    view.setTab (currentTab);
+    view.setTab (tabIndex (currentTab));
 
     const auto show = [] (bool visible, std::initializer_list<juce::Component*> group)
     {
         for (auto* c : group)
             c->setVisible (visible);
     };
-    show (currentTab == 0, { &fromScButton, &useCapturedButton, &captureButton, &relearnButton, &matchButton,
+    show (currentTab == EditorTab::eq, { &fromScButton, &useCapturedButton, &captureButton, &relearnButton, &matchButton,
                              &matchBandsBox, &matchAmountKnob });
-    show (currentTab == 1, { &layerOnPill, &layerSoloPill, &followPitchPill, &layerLevelKnob, &layerLowKnob,
+    show (currentTab == EditorTab::harmonics, { &layerOnPill, &layerSoloPill, &followPitchPill, &layerLevelKnob, &layerLowKnob,
                              &layerHighKnob, &layerWidthKnob, &layerPunchKnob, &pitchAmountKnob, &pitchBars });
-    show (currentTab == 3, { &qualitySelector, &satLayerKnob, &satSoloPill });
-    show (currentTab == 7, { &resoOnPill, &resoListenPill });
+    show (currentTab == EditorTab::saturation, { &qualitySelector, &satLayerKnob, &satSoloPill });
+    show (currentTab == EditorTab::resonance, { &resoOnPill, &resoListenPill });
     for (auto& knob : resoKnobs)
-        knob.setVisible (currentTab == 7);
-    motionLanes.setVisible (currentTab == 8);
+        knob.setVisible (currentTab == EditorTab::resonance);
+    motionLanes.setVisible (currentTab == EditorTab::motion);
 
     motionLanes.highlightBand = view.selectedBand;
     repaint();
@@ -462,7 +462,7 @@ bool QuorvaneUI::keyPressed (const juce::KeyPress& key)
             undoClicked();
         return true;
     }
-    if (mods.isCommandDown() && isA && currentTab != 7)
+    if (mods.isCommandDown() && isA && currentTab != EditorTab::resonance)
     {
         view.selectAll();
         return true;

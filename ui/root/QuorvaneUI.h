@@ -53,7 +53,9 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    void selectTab (int tab);
+    // Shows a tab; an index (a tab button, a digit key, the saved state) is held to the tabs there are.
+    void selectTab (EditorTab);
+    void selectTab (int index) { selectTab (tabAt (index)); }
     void showStatus (const juce::String& text, double seconds);
     void onVBlank (double timestampSeconds);
     void tick (double seconds);
@@ -151,7 +153,7 @@ public:
         redoButton { "REDO" }, setupButton { "SETUP" }, helpButton { "?" };
     tillmoss::FavouriteStar favouriteStar;
     juce::TextButton tabButtons[numTabs];
-    int currentTab = 0;
+    EditorTab currentTab = EditorTab::eq;
 
     SpectrumView view;
 

@@ -74,9 +74,9 @@ void QuorvaneUI::tick (double dt)
         if (view.nodePanel.isVisible())
             view.nodePanel.updateDynamicControls();
 
-        if (currentTab == 1)
+        if (currentTab == EditorTab::harmonics)
             pitchBars.repaint();
-        else if (currentTab == 8)
+        else if (currentTab == EditorTab::motion)
             motionLanes.repaint();
 
         // The panels repaint only when what they show has changed.

@@ -34,7 +34,7 @@ void QuorvaneUI::filesDropped (const juce::StringArray& files, int, int)
 
     const auto file = juce::File::createFileWithoutCheckingPath (*first);
     processor.loadReferenceFile (file);
-    selectTab (0);
+    selectTab (EditorTab::eq);
     showStatus (statusNaming ("Reference: ", file.getFileName(), " - analysing, then play this track and press MATCH"), 4.0);
 }
 

@@ -10,14 +10,12 @@ namespace ui
 {
 namespace
 {
-constexpr int harmonicsTab = 1, saturationTab = 3, resonanceTab = 7, motionTab = 8;
-
 // The list of bands on the TRANSIENT to REVERB tabs: up to eight cards in four columns of two, each with
 // the band's number, frequency and level bar; a hint when no band of the tab's kind is on.
-void paintBandList (juce::Graphics& g, const juce::Array<panel::BandEntry>& entries, CachedText* labels, int tab,
+void paintBandList (juce::Graphics& g, const juce::Array<panel::BandEntry>& entries, CachedText* labels, EditorTab tab,
                     juce::Rectangle<int> leftPanel, juce::Colour tabColour)
 {
-    const bool saturation = tab == saturationTab;
+    const bool saturation = tab == EditorTab::saturation;
     const float x0 = (float) leftPanel.getX() + (saturation ? 324.0f : 14.0f);
     const float y0 = (float) leftPanel.getY() + 34.0f;
     const float usable = (float) juce::jmax (0, leftPanel.getWidth() - (saturation ? 338 : 28));
@@ -61,23 +59,27 @@ void paintBandList (juce::Graphics& g, const juce::Array<panel::BandEntry>& entr
 panel::Readouts QuorvaneUI::panelReadouts()
 {
     panel::Readouts shown;
-    shown.tab = currentTab;
+    shown.tab = tabIndex (currentTab);
     const auto& meters = processor.getEngine().meters;
     switch (currentTab)
     {
-        case 0:
+        case EditorTab::eq:
             shown.first = panel::referenceLine (processor.isReferenceLoading(), processor.hasMatchReference(), referenceName (processor));
             shown.second = { panel::learntText (processor.capturedSeconds()), false };
             break;
-        case harmonicsTab:
+        case EditorTab::harmonics:
             shown.first = { panel::layerLevelText (meters.layerRms.load()), false };
             shown.second = panel::pitchLine (view.params.global (gpPfOn) > 0.5f, meters.pitchHz.load(), meters.pitchConfidence.load());
             break;
-        case resonanceTab:
+        case EditorTab::resonance:
             shown.first = { panel::resonanceText (view.params.global (gpResoOn) > 0.5f, meters.resoActivity.load()), false };
             break;
-        case motionTab: break;
-        default: shown.bands = panel::bandList (processor, view.params, currentTab); break;
+        case EditorTab::motion: break;
+        case EditorTab::transient:
+        case EditorTab::saturation:
+        case EditorTab::width:
+        case EditorTab::delay:
+        case EditorTab::reverb: shown.bands = panel::bandList (processor, view.params, currentTab); break;
     }
     shown.autoGain = panel::autoGainText (processor);
     return shown;
@@ -127,7 +129,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
     // Titles; on HARMONICS and RESONANCE the title starts right of the ON pill.
     g.setColour (juce::Colour (palette::cream));
     g.setFont (lookFont (look, 9.5f));
-    const float titleInset = (currentTab == harmonicsTab || currentTab == resonanceTab) ? 66.0f : 14.0f;
+    const float titleInset = (currentTab == EditorTab::harmonics || currentTab == EditorTab::resonance) ? 66.0f : 14.0f;
     drawTrackedText (g, panel::title (currentTab), juce::Justification::left,
                      { left.getX() + titleInset, left.getY() + 9.0f, 260.0f, 22.0f }, 1.6f);
     drawTrackedText (g, "OUTPUT", juce::Justification::left, { right.getX() + 12.0f, right.getY() + 9.0f, 200.0f, 22.0f },
@@ -140,7 +142,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
 
     switch (currentTab)
     {
-        case 0:
+        case EditorTab::eq:
         {
             g.setColour (shown.first.cream ? cream : grey);
             g.drawText (shown.first.text, juce::Rectangle<float> (left.getX() + 180.0f, left.getY() + 9.0f, 420.0f, 22.0f),
@@ -154,7 +156,7 @@ void QuorvaneUI::paint (juce::Graphics& g)
                               leftAligned, 2);
             break;
         }
-        case harmonicsTab:
+        case EditorTab::harmonics:
         {
             g.drawText (shown.first.text, juce::Rectangle<float> (left.getX() + 238.0f, left.getY() + 9.0f, 90.0f, 22.0f),
                         leftAligned, true);
@@ -163,19 +165,23 @@ void QuorvaneUI::paint (juce::Graphics& g)
             g.drawText (shown.second.text, juce::Rectangle<int> (pill.getRight() + 12, pill.getY(), 220, 24), leftAligned, true);
             break;
         }
-        case resonanceTab:
+        case EditorTab::resonance:
         {
             const auto pill = resoListenPill.getBounds();
             g.drawText (shown.first.text, juce::Rectangle<int> (pill.getRight() + 14, pill.getY(), 160, 22), leftAligned, true);
             break;
         }
-        case motionTab:
+        case EditorTab::motion:
             g.drawText ("click the display to add a moving band  |  click a node or a lane to edit its pattern",
                         juce::Rectangle<float> (left.getX() + 120.0f, left.getY() + 9.0f, 560.0f, 22.0f), leftAligned, true);
             break;
-        default:
+        case EditorTab::transient:
+        case EditorTab::saturation:
+        case EditorTab::width:
+        case EditorTab::delay:
+        case EditorTab::reverb:
             paintBandList (g, shown.bands, bandListLabels, currentTab, leftPanel, tabColour);
-            if (currentTab == saturationTab)
+            if (currentTab == EditorTab::saturation)
             {
                 const auto pill = satSoloPill.getBounds();
                 g.drawText ("overtone layer", juce::Rectangle<int> (pill.getRight() + 10, pill.getY(), 120, 24),

@@ -2,6 +2,7 @@
 
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "ui/params/BandCommands.h"
+#include "ui/params/ParameterDoor.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
 
@@ -43,12 +44,7 @@ void Bars::setFromMouse (const juce::MouseEvent& e)
     const int to = sweep ? juce::jmax (i, lastIndex) : i;
     for (int b = from; b <= to; ++b)
     {
-        if (auto* parameter = b < (int) parameters.size() ? parameters[(size_t) b] : nullptr)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (v);
-            parameter->endChangeGesture();
-        }
+        writeNormalised (b < (int) parameters.size() ? parameters[(size_t) b] : nullptr, v);
     }
     lastIndex = i;
     repaint();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/params/EditorTab.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -25,9 +27,9 @@ inline juce::Colour colour (uint32_t argb) { return juce::Colour (argb); }
 namespace ui
 {
 // One colour per tab: the seven band kinds, then RESONANCE and MOTION.
-constexpr int numTabs = 9;
 constexpr uint32_t kindColours[numTabs] = { 0xffe1b062, 0xff4fd6c2, 0xffff8a5c, 0xffec5a86, 0xff6f86ff,
                                             0xff47c8ff, 0xffd88cff, 0xffa58cff, 0xff93dc6c };
 
 inline juce::Colour kindColour (int tab) { return juce::Colour (kindColours[juce::jlimit (0, numTabs - 1, tab)]); }
+inline juce::Colour kindColour (EditorTab tab) { return kindColour (tabIndex (tab)); }
 } // namespace ui

@@ -4,7 +4,7 @@
 #include "ui/params/BandCommands.h"
 #include "ui/widgets/Look.h"
 #include "ui/widgets/Palette.h"
-#include "ui/params/ParameterWrite.h"
+#include "ui/params/ParameterDoor.h"
 
 namespace ui
 {
@@ -50,7 +50,7 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
     {
         // One click, one undo step: what is still pending belongs to the edit before it.
         beginBandTransaction (*processor, {});
-        setParameterValue (*processor, paramId, (float) index);
+        writePlain (processor->getValueTreeState().getParameter (paramId), (float) index);
         recordPendingChanges (*processor);
     }
     repaint();

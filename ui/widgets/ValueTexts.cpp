@@ -1,6 +1,8 @@
 #include "ui/widgets/ValueTexts.h"
 
+#include "engine/filter/BandFilterTypes.h"
 #include "processor/params/ParameterLayout.h"
+#include "ui/params/ParameterDoor.h"
 
 #include <cmath>
 #include <vector>
@@ -86,16 +88,12 @@ juce::String formatKindValue (int kind, float value)
 
 juce::String filterTypeName (int type)
 {
-    static const char* const names[] = { "Bell", "Low Shelf", "High Shelf", "Low Cut", "High Cut", "Notch",
-                                         "Band Pass", "Tilt" };
-    return juce::isPositiveAndBelow (type, (int) std::size (names)) ? names[type] : "";
+    return choiceName (bpType, type);
 }
 
 juce::String delayTimeName (int index)
 {
-    static const char* const names[] = { "1/32", "1/16T", "1/16", "1/16D", "1/8T", "1/8",
-                                         "1/8D", "1/4T", "1/4",  "1/4D",  "1/2",  "1 bar" };
-    return juce::isPositiveAndBelow (index, (int) std::size (names)) ? names[index] : "";
+    return choiceName (bpDtime, index);
 }
 
 juce::String kindValueCaption (int kind)
@@ -106,7 +104,7 @@ juce::String kindValueCaption (int kind)
 
 juce::String nodeValueLine (const NodeTextValues& v)
 {
-    if (v.kind == 0 && v.type >= 3 && v.type <= 6)
+    if (v.kind == 0 && isCutLikeType (v.type))
         return filterTypeName (v.type);
     return kindValueCaption (v.kind).toLowerCase() + "  " + formatKindValue (v.kind, v.gain);
 }
