@@ -122,26 +122,29 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
     auto diff = differenceCurve (trackCurve, referenceCurve, 0.33f);
     const auto bands = fitMatchBands (diff, amount, maxBands);
 
-    undoManager.beginNewTransaction ("Match");
-
     int written = 0;
-    for (const auto& band : bands)
+    stateWork.change ([&]
     {
-        const int b = firstFreeBand();
-        if (b < 0)
-            break;
+        undoManager.beginNewTransaction ("Match");
 
-        for (const auto& suffix : bandParamSuffixes)
-            if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
-                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        for (const auto& band : bands)
+        {
+            const int b = firstFreeBand();
+            if (b < 0)
+                break;
 
-        const std::pair<const char*, float> fitted[] = {
-            { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },
-        };
-        for (const auto& [suffix, value] : fitted)
-            setParameterPlain (bandParamId (b, suffix), value);
+            for (const auto& suffix : bandParamSuffixes)
+                if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
+                    parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        ++written;
-    }
+            const std::pair<const char*, float> fitted[] = {
+                { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },
+            };
+            for (const auto& [suffix, value] : fitted)
+                setParameterPlain (bandParamId (b, suffix), value);
+
+            ++written;
+        }
+    }, StateWork::Notice::parameters);
     return written;
 }

@@ -4,7 +4,9 @@
 #include "processor/AnalyserFifo.h"
 #include "processor/BypassDelay.h"
 #include "processor/FftAnalysisBlock.h"
+#include "processor/GuardedParameterTree.h"
 #include "processor/ParameterLayout.h"
+#include "processor/StateWork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,13 +52,25 @@ public:
     void loadFactoryPreset (int index);
     void migrateLegacyHarmonics();
 
-    // Custom motion patterns (MotionPatterns.cpp): message thread only.
+    // The state tree's own properties, and the undo history, for the editor: any thread, under the state lock
+    // (StateWork.h). Undo and redo tell the host of the parameters they move once they are done.
+    juce::var stateProperty (const juce::Identifier& name, const juce::var& absent = {}) const;
+    bool hasStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    void beginUndoTransaction (const juce::String& name = {});
+    void flushParametersToState(); // the parameter values into the tree, and so into the open transaction
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+
+    // Custom motion patterns (MotionPatterns.cpp): any thread; they take the state lock.
     void setMotionStep (int band, int step, float value);
     float motionStep (int band, int step) const;
     void clearMotionPattern (int band);
     void loadMotionPatterns();
 
-    // A/B comparison slots (ABSlots.cpp): message thread only. An invalid tree is an empty slot.
+    // A/B comparison slots (ABSlots.cpp): any thread. An invalid tree is an empty slot.
     void switchAB (int slot);
     void copyToOtherAB();
     int getActiveAbSlot() const noexcept { return activeAbSlot; }
@@ -66,7 +80,7 @@ public:
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
-    // except the file analysis, which runs on referencePool.
+    // except the file analysis, which runs on referencePool; the reference is kept under the state lock.
     void updateReferenceAnalysis();
     double capturedSeconds() const noexcept { return trackSeconds; }
     void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
@@ -126,6 +140,7 @@ private:
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
+    void loadProgram (int index, StateWork::Notice notice);
 
     float referenceCurve[256] {};
     float trackCurve[256] {};
@@ -153,7 +168,8 @@ private:
     juce::CriticalSection pendingReferenceLock;
 
     juce::UndoManager undoManager { 30000, 30 };
-    juce::AudioProcessorValueTreeState valueTreeState;
+    StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
+    GuardedParameterTree valueTreeState;
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
 
@@ -164,7 +180,7 @@ private:
 
     juce::ValueTree abSlots[2];
     int activeAbSlot = 0;
-    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host's threads
+    std::atomic<int> currentProgram { 0 }; // written under the state lock, read by the host's threads
     int activeQuality = 1;
     double currentSampleRate = 48000.0;
     int maxBlockSize = 512;

@@ -87,14 +87,13 @@ void writeBandValue (QuorvaneProcessor& processor, int band, const char* suffix,
 
 void recordPendingChanges (QuorvaneProcessor& processor)
 {
-    // Copying the state flushes the parameter values into the tree, and so into the open transaction.
-    processor.getValueTreeState().copyState();
+    processor.flushParametersToState();
 }
 
 void beginBandTransaction (QuorvaneProcessor& processor, const juce::String& name)
 {
     recordPendingChanges (processor);
-    processor.getUndoManager().beginNewTransaction (name);
+    processor.beginUndoTransaction (name);
 }
 
 void clearAuditionedBand (QuorvaneProcessor& processor)

@@ -55,7 +55,7 @@ void Bars::setFromMouse (const juce::MouseEvent& e)
 
 void Bars::mouseDown (const juce::MouseEvent& e)
 {
-    processor->getUndoManager().beginNewTransaction();
+    processor->beginUndoTransaction();
     setFromMouse (e);
 }
 

@@ -148,7 +148,7 @@ void MotionPanel::applyMotionPattern (int index)
     if (band < 0 || index < 0 || index >= numPatterns)
         return;
 
-    processor.getUndoManager().beginNewTransaction ("Motion pattern");
+    processor.beginUndoTransaction ("Motion pattern");
 
     if (index == sharedPattern)
     {
@@ -195,7 +195,7 @@ void MotionPanel::mouseDown (const juce::MouseEvent& e)
 
     if (band >= 0 && inSteps)
     {
-        processor.getUndoManager().beginNewTransaction ("Motion steps");
+        processor.beginUndoTransaction ("Motion steps");
         editMotionStep (false, position);
     }
     else

@@ -33,18 +33,17 @@ std::unique_ptr<juce::Drawable> menuStar() { return tillmoss::makeStarIcon (juce
 // brings its own (absent or stale) name along.
 bool loadKeepingReferenceName (QuorvaneProcessor& processor, const std::function<bool()>& load)
 {
-    auto& state = processor.getValueTreeState().state;
     const bool hadReference = processor.hasMatchReference();
-    const auto referenceName = state.getProperty (matchRefNameId).toString();
+    const auto referenceName = processor.stateProperty (matchRefNameId).toString();
 
     if (! load())
         return false;
 
     float loadedCurve[256];
-    if (hadReference && ! parseCurve256 (state.getProperty (matchRefId).toString(), loadedCurve))
+    if (hadReference && ! parseCurve256 (processor.stateProperty (matchRefId).toString(), loadedCurve))
     {
-        state.setProperty (matchRefNameId, referenceName, nullptr);
-        state.setProperty (matchRefId, formatCurve256 (processor.getReferenceCurve()), nullptr);
+        processor.setStateProperty (matchRefNameId, referenceName);
+        processor.setStateProperty (matchRefId, formatCurve256 (processor.getReferenceCurve()));
     }
     return true;
 }
@@ -82,9 +81,8 @@ juce::Array<juce::File> QuorvaneUI::userPresetFiles()
 
 std::pair<juce::String, bool> QuorvaneUI::currentPresetName() const
 {
-    const auto& state = processor.getValueTreeState().state;
-    if (state.hasProperty (userPresetNameId))
-        return { state.getProperty (userPresetNameId).toString(), true };
+    if (processor.hasStateProperty (userPresetNameId))
+        return { processor.stateProperty (userPresetNameId).toString(), true };
 
     const auto& presets = buildFactoryPresets();
     if (presets.empty())
@@ -95,7 +93,7 @@ std::pair<juce::String, bool> QuorvaneUI::currentPresetName() const
 
 void QuorvaneUI::stepPreset (int delta)
 {
-    processor.getUndoManager().beginNewTransaction();
+    processor.beginUndoTransaction();
 
     const auto& presets = buildFactoryPresets();
     const int n = (int) presets.size();
@@ -138,9 +136,8 @@ QuorvaneUI::PresetMenu QuorvaneUI::buildPresetMenu()
     PresetMenu result;
     auto& menu = result.menu;
 
-    const auto& state = processor.getValueTreeState().state;
-    const bool userLoaded = state.hasProperty (userPresetNameId);
-    const auto userName = state.getProperty (userPresetNameId).toString();
+    const bool userLoaded = processor.hasStateProperty (userPresetNameId);
+    const auto userName = processor.stateProperty (userPresetNameId).toString();
     const int current = processor.getCurrentProgram();
     const auto& presets = buildFactoryPresets();
     const auto files = userPresetFiles();
@@ -279,7 +276,7 @@ void QuorvaneUI::presetMenuResult (int result, const juce::Array<juce::File>& sh
 
     if (result < firstUserItem)
     {
-        processor.getUndoManager().beginNewTransaction();
+        processor.beginUndoTransaction();
         processor.loadFactoryPreset (result - 1);
         view.closeBandPanels();
         view.repaint();
@@ -299,7 +296,7 @@ void QuorvaneUI::presetFileChosen (const juce::File& file)
 
 bool QuorvaneUI::loadUserPresetFile (const juce::File& file)
 {
-    processor.getUndoManager().beginNewTransaction();
+    processor.beginUndoTransaction();
     const bool loaded = loadKeepingReferenceName (processor, [this, &file] { return processor.loadUserPreset (file); });
     view.closeBandPanels();
     view.repaint();
@@ -353,7 +350,7 @@ bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
     }
 
     // The sound on screen is now this preset: its name shows, the menu ticks it and the star marks it.
-    processor.getValueTreeState().state.setProperty (userPresetNameId, name, nullptr);
+    processor.setStateProperty (userPresetNameId, name);
     showStatus ("Saved: " + name + (replacing ? " (replaced the earlier one)" : ""), 2.5);
     return true;
 }
@@ -397,6 +394,6 @@ void QuorvaneUI::copyClicked()
     showStatus (juce::String ("Copied ") + (processor.getActiveAbSlot() == 0 ? "A to B" : "B to A"), 2.5);
 }
 
-void QuorvaneUI::undoClicked() { processor.getUndoManager().undo(); }
-void QuorvaneUI::redoClicked() { processor.getUndoManager().redo(); }
+void QuorvaneUI::undoClicked() { processor.undo(); }
+void QuorvaneUI::redoClicked() { processor.redo(); }
 } // namespace ui

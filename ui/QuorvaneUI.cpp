@@ -61,7 +61,6 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
       vblank (this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
 {
     auto& tree = processor.getValueTreeState();
-    auto& state = tree.state;
 
     // 1. look, logo, size
     setLookAndFeel (&look);
@@ -222,14 +221,14 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
 
     // 10. overlays, tooltip delay
     setupOverlays();
-    tooltipWindow.setMillisecondsBeforeTipAppears ((bool) state.getProperty (tooltipsProperty, true) ? 600 : 1000000);
+    tooltipWindow.setMillisecondsBeforeTipAppears ((bool) processor.stateProperty (tooltipsProperty, true) ? 600 : 1000000);
 
     // 11. preset name
     presetButton.setButtonText (currentPresetName().first);
 
     // 12., 13.
     setWantsKeyboardFocus (true);
-    selectTab ((int) state.getProperty (uiTabProperty, 0));
+    selectTab ((int) processor.stateProperty (uiTabProperty, 0));
 }
 
 QuorvaneUI::~QuorvaneUI()
@@ -334,7 +333,7 @@ void QuorvaneUI::selectTab (int tab)
     endInterruptedDrags();
 
     currentTab = juce::jlimit (0, numTabs - 1, tab);
-    processor.getValueTreeState().state.setProperty (uiTabProperty, currentTab, nullptr);
+    processor.setStateProperty (uiTabProperty, currentTab);
 
     for (int i = 0; i < numTabs; ++i)
         tabButtons[i].setToggleState (i == currentTab, juce::dontSendNotification);
@@ -408,11 +407,10 @@ bool QuorvaneUI::keyPressed (const juce::KeyPress& key)
     if (mods.isCommandDown() && isZ)
     {
         endInterruptedDrags();
-        auto& undo = processor.getUndoManager();
         if (mods.isShiftDown())
-            undo.redo();
+            processor.redo();
         else
-            undo.undo();
+            processor.undo();
         return true;
     }
     if (mods.isCommandDown() && isA && currentTab != 7)

@@ -12,7 +12,7 @@ void QuorvaneUI::onVBlank (double t)
     lastVBlankTime = t;
     frameAccumulator += dt;
 
-    const int fps = (int) processor.getValueTreeState().state.getProperty (fpsProperty, 0);
+    const int fps = (int) processor.stateProperty (fpsProperty, 0);
     const double interval = fps == 1 ? 1.0 / 120.0 : fps == 2 ? 1.0 / 30.0 : 1.0 / 60.0;
 
     if (frameAccumulator + 0.002 >= interval)
@@ -51,8 +51,8 @@ void QuorvaneUI::tick (double dt)
 
         slotAButton.setToggleState (processor.getActiveAbSlot() == 0, juce::dontSendNotification);
         slotBButton.setToggleState (processor.getActiveAbSlot() == 1, juce::dontSendNotification);
-        undoButton.setEnabled (processor.getUndoManager().canUndo());
-        redoButton.setEnabled (processor.getUndoManager().canRedo());
+        undoButton.setEnabled (processor.canUndo());
+        redoButton.setEnabled (processor.canRedo());
 
         const auto [name, isUser] = currentPresetName();
         if (presetButton.getButtonText() != name)

@@ -43,7 +43,7 @@ void Segmented::mouseDown (const juce::MouseEvent& e)
     }
     else if (processor != nullptr)
     {
-        processor->getUndoManager().beginNewTransaction();
+        processor->beginUndoTransaction();
         setParameterValue (*processor, paramId, (float) index);
     }
     repaint();

@@ -24,7 +24,6 @@ const ToolbarToggle toolbarToggles[] = {
 
 void QuorvaneUI::setupAnalyserToolbar()
 {
-    auto& state = processor.getValueTreeState().state;
     for (const auto& toggle : toolbarToggles)
     {
         auto& button = this->*toggle.button;
@@ -34,9 +33,9 @@ void QuorvaneUI::setupAnalyserToolbar()
         if (toggle.property != nullptr)
         {
             const juce::Identifier property (toggle.property);
-            button.setToggleState ((bool) state.getProperty (property, true), juce::dontSendNotification);
+            button.setToggleState ((bool) processor.stateProperty (property, true), juce::dontSendNotification);
             button.onClick = [this, &button, property]
-            { processor.getValueTreeState().state.setProperty (property, button.getToggleState(), nullptr); };
+            { processor.setStateProperty (property, button.getToggleState()); };
         }
     }
     freezeButton.onClick = [this] { view.frozen = freezeButton.getToggleState(); };
@@ -44,9 +43,9 @@ void QuorvaneUI::setupAnalyserToolbar()
     rangeBox.addItemList ({ juce::String::fromUTF8 ("\xc2\xb1") + "6 dB", juce::String::fromUTF8 ("\xc2\xb1") + "12 dB",
                             juce::String::fromUTF8 ("\xc2\xb1") + "18 dB", juce::String::fromUTF8 ("\xc2\xb1") + "30 dB" },
                           1);
-    rangeBox.setSelectedItemIndex ((int) state.getProperty ("anaRange", 1), juce::dontSendNotification);
+    rangeBox.setSelectedItemIndex ((int) processor.stateProperty ("anaRange", 1), juce::dontSendNotification);
     rangeBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty ("anaRange", rangeBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty ("anaRange", rangeBox.getSelectedItemIndex()); };
 }
 
 namespace
@@ -98,8 +97,6 @@ const HelpRow helpRows[] = {
 
 void QuorvaneUI::setupOverlays()
 {
-    auto& state = processor.getValueTreeState().state;
-
     setupButton.onClick = [this]
     {
         settingsOverlay.setVisible (! settingsOverlay.isVisible());
@@ -125,28 +122,28 @@ void QuorvaneUI::setupOverlays()
         processor.getValueTreeState(), "quality", oversamplingBox);
 
     speedBox.addItemList ({ "Slow", "Medium", "Fast" }, 1);
-    speedBox.setSelectedItemIndex ((int) state.getProperty (anaSpeedId, 1), juce::dontSendNotification);
+    speedBox.setSelectedItemIndex ((int) processor.stateProperty (anaSpeedId, 1), juce::dontSendNotification);
     speedBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty (anaSpeedId, speedBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty (anaSpeedId, speedBox.getSelectedItemIndex()); };
 
     tiltBox.addItemList ({ "0 dB/oct", "3 dB/oct", "4.5 dB/oct", "6 dB/oct" }, 1);
-    tiltBox.setSelectedItemIndex (tiltIndexFor ((double) state.getProperty (anaTiltId, 4.5)), juce::dontSendNotification);
+    tiltBox.setSelectedItemIndex (tiltIndexFor ((double) processor.stateProperty (anaTiltId, 4.5)), juce::dontSendNotification);
     tiltBox.onChange = [this]
     {
         const int index = juce::jlimit (0, 3, tiltBox.getSelectedItemIndex());
-        processor.getValueTreeState().state.setProperty (anaTiltId, tiltChoices[index], nullptr);
+        processor.setStateProperty (anaTiltId, tiltChoices[index]);
     };
 
     refreshBox.addItemList ({ "60 fps (smooth)", "120 fps (ProMotion displays)", "30 fps (lightest)" }, 1);
-    refreshBox.setSelectedItemIndex ((int) state.getProperty (fpsId, 0), juce::dontSendNotification);
+    refreshBox.setSelectedItemIndex ((int) processor.stateProperty (fpsId, 0), juce::dontSendNotification);
     refreshBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty (fpsId, refreshBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty (fpsId, refreshBox.getSelectedItemIndex()); };
 
-    tooltipsToggle.setToggleState ((bool) state.getProperty (tooltipsId, true), juce::dontSendNotification);
+    tooltipsToggle.setToggleState ((bool) processor.stateProperty (tooltipsId, true), juce::dontSendNotification);
     tooltipsToggle.onClick = [this]
     {
         const bool on = tooltipsToggle.getToggleState();
-        processor.getValueTreeState().state.setProperty (tooltipsId, on, nullptr);
+        processor.setStateProperty (tooltipsId, on);
         tooltipWindow.setMillisecondsBeforeTipAppears (on ? tooltipDelayOn : tooltipDelayOff);
     };
 

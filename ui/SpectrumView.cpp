@@ -122,12 +122,12 @@ float SpectrumView::pointX (int i) const noexcept
 
 bool SpectrumView::boolProperty (const juce::Identifier& id, bool fallback) const
 {
-    return (bool) processor.getValueTreeState().state.getProperty (id, fallback);
+    return (bool) processor.stateProperty (id, fallback);
 }
 
 double SpectrumView::doubleProperty (const juce::Identifier& id, double fallback) const
 {
-    const double v = processor.getValueTreeState().state.getProperty (id, fallback);
+    const double v = processor.stateProperty (id, fallback);
     return std::isfinite (v) ? v : fallback;
 }
 
