@@ -16,6 +16,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -447,6 +449,8 @@ public:
 
     ~StrictHost()
     {
+        stopWatching = true;
+        watchdog.join();
         if (controller != nullptr)
             controller->setComponentHandler (nullptr);
         if (componentPoint != nullptr && controllerPoint != nullptr)
@@ -482,6 +486,7 @@ public:
     void call (const char* name, Call&& work)
     {
         const auto start = Clock::now();
+        const InFlight inFlight (*this, name, start);
         if (! lock.lockWithin (callLimit))
         {
             problems.add (std::string ("the host lock was not free for ") + name);
@@ -493,12 +498,14 @@ public:
             problems.add (std::string (name) + " was not back within 30 s");
     }
 
-    // Every callback from the bundle: takes the host lock again.
+    // Every callback from the bundle: takes the host lock again. After one deadlock the rest do not wait, so
+    // that the test ends.
     tresult callback (const char* name, const std::function<void()>& work = {})
     {
-        if (! lock.lockWithin (callLimit))
+        if (! lock.lockWithin (deadlocked ? std::chrono::seconds (0) : callLimit))
         {
-            problems.add (std::string (name) + " waited 30 s for the host lock: a host call was waiting for it");
+            if (! deadlocked.exchange (true))
+                problems.add (std::string (name) + " waited 30 s for the host lock: a host call was waiting for it");
             return kResultFalse;
         }
         if (work)
@@ -637,9 +644,46 @@ public:
         std::vector<std::vector<float>> channels;
     };
 
+    // A call that never comes back (a deadlock the callbacks' limit cannot undo) ends the test from here.
+    struct InFlight
+    {
+        InFlight (StrictHost& hostIn, const char* name, Clock::time_point start) : host (hostIn)
+        {
+            const std::lock_guard<std::mutex> guard (host.callsMutex);
+            entry = host.calls.insert ({ start, name });
+        }
+        ~InFlight()
+        {
+            const std::lock_guard<std::mutex> guard (host.callsMutex);
+            host.calls.erase (entry);
+        }
+        StrictHost& host;
+        std::multimap<Clock::time_point, const char*>::iterator entry;
+    };
+
+    void watch()
+    {
+        while (! stopWatching)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            const std::lock_guard<std::mutex> guard (callsMutex);
+            if (! calls.empty() && Clock::now() - calls.begin()->first > callLimit + std::chrono::seconds (5))
+            {
+                std::fprintf (stderr, "FAILED: %s was not back within 30 s (deadlock)\n", calls.begin()->second);
+                std::fflush (stderr);
+                std::_Exit (1);
+            }
+        }
+    }
+
     static constexpr int32 blockSize = 256;
+    std::mutex callsMutex;
+    std::multimap<Clock::time_point, const char*> calls;
+    std::atomic<bool> stopWatching { false };
+    std::thread watchdog { [this] { watch(); } };
     HostLock lock;
     Problems problems;
+    std::atomic<bool> deadlocked { false };
     HostValues values;
     ComponentHandler handler { *this };
     Application application;
