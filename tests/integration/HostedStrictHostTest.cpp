@@ -514,8 +514,11 @@ public:
         return kResultOk;
     }
 
+    // The host's own calls into the controller come one at a time (setComponentState included, which this host
+    // makes without its lock, see below); this is taken before the host lock.
     void selectProgram (int program)
     {
+        const std::lock_guard<std::mutex> oneAtATime (controllerMutex);
         call ("setParamNormalized (program)", [&]
         {
             const double value = (double) program / (double) (juce::jmax (1, programCount() - 1));
@@ -549,6 +552,7 @@ public:
     // (the README's list of what the plug-in does not do), so this host makes the call without its lock.
     void restoreControllerState (const juce::MemoryBlock& data)
     {
+        const std::lock_guard<std::mutex> oneAtATime (controllerMutex);
         IPtr<MemoryStream> stream (new MemoryStream (const_cast<void*> (data.getData()), (TSize) data.getSize()), false);
         controller->setComponentState (stream);
     }
@@ -682,6 +686,7 @@ public:
     std::atomic<bool> stopWatching { false };
     std::thread watchdog { [this] { watch(); } };
     HostLock lock;
+    std::mutex controllerMutex;
     Problems problems;
     std::atomic<bool> deadlocked { false };
     HostValues values;
