@@ -20,7 +20,7 @@ QuorvaneProcessor::QuorvaneProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
-      valueTreeState (*this, &undoManager, "QUORVANE", createParameterLayout(), stateWork.lock())
+      valueTreeState (*this, &undoManager, "QUORVANE", createParameterLayout())
 {
     for (int band = 0; band < numBands; ++band)
         for (int k = 0; k < numBandParams; ++k)
@@ -35,8 +35,8 @@ QuorvaneProcessor::QuorvaneProcessor()
     valueTreeState.addParameterListener ("resoOn", this);
     valueTreeState.addParameterListener ("quality", this);
 
-    // The parameter tree's flush timer is already running on the message thread, and a host may construct
-    // the plug-in on a thread of its own: the tree is written under the state lock.
+    // The tree's flush timer is already running on the message thread, and a host may construct the plug-in
+    // on a thread of its own: the tree is written under the state lock.
     stateWork.locked ([this]
     {
         auto& state = valueTreeState.state;

@@ -4,7 +4,7 @@
 #include "processor/AnalyserFifo.h"
 #include "processor/BypassDelay.h"
 #include "processor/FftAnalysisBlock.h"
-#include "processor/GuardedParameterTree.h"
+#include "processor/GuardedTreeFlush.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateWork.h"
 
@@ -169,7 +169,8 @@ private:
 
     juce::UndoManager undoManager { 30000, 30 };
     StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
-    GuardedParameterTree valueTreeState;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    GuardedTreeFlush treeFlush { valueTreeState, stateWork.lock() }; // stops the tree's own flush
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
 
