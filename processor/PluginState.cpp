@@ -46,7 +46,7 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
         abSlots[activeAbSlot] = state.createCopy();
 
         juce::ValueTree ab (abType);
-        ab.setProperty ("active", activeAbSlot, nullptr);
+        ab.setProperty ("active", activeAbSlot.load(), nullptr);
         for (const auto& slot : abSlots)
             ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
         state.appendChild (ab, nullptr);

@@ -73,10 +73,10 @@ public:
     // A/B comparison slots (ABSlots.cpp): any thread. An invalid tree is an empty slot.
     void switchAB (int slot);
     void copyToOtherAB();
-    int getActiveAbSlot() const noexcept { return activeAbSlot; }
+    int getActiveAbSlot() const noexcept { return activeAbSlot.load(); }
     const juce::ValueTree& getAbSlot (int slot) const noexcept { return abSlots[slot > 0 ? 1 : 0]; }
 
-    bool hasMatchReference() const noexcept { return hasReference; }
+    bool hasMatchReference() const noexcept { return hasReference.load(); }
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
@@ -144,7 +144,7 @@ private:
 
     float referenceCurve[256] {};
     float trackCurve[256] {};
-    bool hasReference = false;
+    std::atomic<bool> hasReference { false }; // written under the state lock, read by the editor
     std::atomic<bool> referenceLoading { false };
 
     void analyseReferenceFile (const juce::File& file);
@@ -180,7 +180,7 @@ private:
     std::atomic<float>* motionStepPtrs[numMotionSteps] {};
 
     juce::ValueTree abSlots[2];
-    int activeAbSlot = 0;
+    std::atomic<int> activeAbSlot { 0 }; // written under the state lock, read by the editor
     std::atomic<int> currentProgram { 0 }; // written under the state lock, read by the host's threads
     int activeQuality = 1;
     double currentSampleRate = 48000.0;
