@@ -25,6 +25,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/plugin/QuorvaneProcessor.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/ReferenceLearning.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/SettingsFile.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/StateWork.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/UserPresets.cpp
     ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresetData.cpp
     ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresets.cpp

@@ -49,8 +49,10 @@ fi
 
 if [[ "$which" == all || "$which" == tsan ]]; then
     build build/tsan "-fsanitize=thread -fno-omit-frame-pointer" -DQUORVANE_HOSTED_TESTS_ONLY=ON
-    # Painting runs many times slower under ThreadSanitizer: the editor test opens the editor once small and
-    # once large.
-    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" QUORVANE_EDITOR_ROUNDS=2 \
+    # Painting runs many times slower under ThreadSanitizer: the editor test opens the editor once, small. A
+    # paint of the large editor takes longer than the 300 ms JUCE's timer thread waits before posting its
+    # message again, so the message queue grows faster than it drains and the test never returns; the large
+    # editor is painted in the Release and ASan runs.
+    (cd build/tsan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-50}" QUORVANE_EDITOR_ROUNDS=1 \
         xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" --timeout 1800 -R '^Hosted')
 fi

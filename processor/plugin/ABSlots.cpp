@@ -1,32 +1,31 @@
 // The two A/B comparison slots: whole stored states the user switches between and copies across.
-#include "processor/plugin/MessageThreadCall.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 
 void QuorvaneProcessor::switchAB (int slot)
 {
-    if (runOnMessageThreadAndWait ([&] { switchAB (slot); }))
-        return;
-
-    const int target = slot > 0 ? 1 : 0;
-    if (target == activeAbSlot)
-        return;
-
-    abSlots[activeAbSlot] = valueTreeState.copyState();
-    activeAbSlot = target;
-
-    // An empty slot loads nothing: the current sound stays and fills it the next time it is stored.
-    if (abSlots[target].isValid())
+    stateWork.change ([&]
     {
-        valueTreeState.replaceState (abSlots[target].createCopy());
-        settleParametersOnTheirSteps();
-        loadMotionPatterns();
-    }
+        const int target = slot > 0 ? 1 : 0;
+        if (target == activeAbSlot)
+            return;
+
+        abSlots[activeAbSlot] = valueTreeState.copyState();
+        activeAbSlot = target;
+
+        // An empty slot loads nothing: the current sound stays and fills it the next time it is stored.
+        if (abSlots[target].isValid())
+        {
+            valueTreeState.replaceState (abSlots[target].createCopy());
+            settleParametersOnTheirSteps();
+            loadMotionPatterns();
+        }
+    }, StateWork::Notice::parameters);
 }
 
 void QuorvaneProcessor::copyToOtherAB()
 {
-    if (runOnMessageThreadAndWait ([&] { copyToOtherAB(); }))
-        return;
-
-    abSlots[1 - activeAbSlot] = valueTreeState.copyState();
+    stateWork.locked ([&]
+    {
+        abSlots[1 - activeAbSlot] = valueTreeState.copyState();
+    });
 }

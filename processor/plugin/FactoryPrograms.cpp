@@ -2,7 +2,6 @@
 // harmonics set on EQ bands (an older layout, still used by some presets and old states) into
 // Saturation bands.
 #include "processor/presets/FactoryPresets.h"
-#include "processor/plugin/MessageThreadCall.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateProperties.h"
 
@@ -40,54 +39,61 @@ const juce::String QuorvaneProcessor::getProgramName (int index)
     return table[(size_t) juce::jlimit (0, count - 1, index)].name;
 }
 
+// The host's own program change (its program-change parameter, on any of its threads, its lock held): it is
+// not called back, during the call or after. The new values reach it with the processed blocks' parameter
+// changes, as every change made off the message thread does (StateWork.h).
 void QuorvaneProcessor::setCurrentProgram (int index)
 {
-    loadFactoryPreset (index);
+    loadProgram (index, StateWork::Notice::none);
 }
 
+// The editor's: the host hears of the new values and of the program once the load is done.
 void QuorvaneProcessor::loadFactoryPreset (int index)
 {
-    if (runOnMessageThreadAndWait ([&] { loadFactoryPreset (index); }))
-        return;
+    loadProgram (index, StateWork::Notice::program);
+}
 
-    const auto& table = buildFactoryPresets();
-    const int count = juce::jmin (getNumPrograms(), static_cast<int> (table.size()));
-    const int program = juce::jlimit (0, count - 1, index);
-
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->getParameterID() != "quality")
-                setToDefault (*ranged);
-
-    auto& state = valueTreeState.state;
-    for (int band = 0; band < numBands; ++band)
-        state.removeProperty (stepsPropertyName (band), nullptr);
-
-    for (const auto& entry : table[(size_t) program].values)
+void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice)
+{
+    stateWork.change ([this, index]
     {
-        const juce::String id (entry.id);
-        if (id.contains ("step"))
+        const auto& table = buildFactoryPresets();
+        const int count = juce::jmin (getNumPrograms(), static_cast<int> (table.size()));
+        const int program = juce::jlimit (0, count - 1, index);
+
+        for (auto* parameter : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (ranged->getParameterID() != "quality")
+                    setToDefault (*ranged);
+
+        auto& state = valueTreeState.state;
+        for (int band = 0; band < numBands; ++band)
+            state.removeProperty (stepsPropertyName (band), nullptr);
+
+        for (const auto& entry : table[(size_t) program].values)
         {
-            // "b<band>step<step>": one step of the band's own motion pattern.
-            const int band = id.fromFirstOccurrenceOf ("b", false, false).upToFirstOccurrenceOf ("step", false, false).getIntValue();
-            const int step = id.fromLastOccurrenceOf ("step", false, false).getIntValue();
-            if (juce::isPositiveAndBelow (band, numBands) && juce::isPositiveAndBelow (step, numMotionSteps))
-                setMotionStep (band, step, entry.value);
+            const juce::String id (entry.id);
+            if (id.contains ("step"))
+            {
+                // "b<band>step<step>": one step of the band's own motion pattern.
+                const int band = id.fromFirstOccurrenceOf ("b", false, false).upToFirstOccurrenceOf ("step", false, false).getIntValue();
+                const int step = id.fromLastOccurrenceOf ("step", false, false).getIntValue();
+                if (juce::isPositiveAndBelow (band, numBands) && juce::isPositiveAndBelow (step, numMotionSteps))
+                    setMotionStep (band, step, entry.value);
+            }
+            else if (auto* parameter = valueTreeState.getParameter (id))
+            {
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (entry.value));
+            }
         }
-        else if (auto* parameter = valueTreeState.getParameter (id))
-        {
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (entry.value));
-        }
-    }
 
-    migrateLegacyHarmonics();
-    loadMotionPatterns();
+        migrateLegacyHarmonics();
+        loadMotionPatterns();
 
-    currentProgram = program;
-    state.removeProperty ("userPresetName", nullptr);
-    state.setProperty ("preset", program, nullptr);
-
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+        currentProgram = program;
+        state.removeProperty ("userPresetName", nullptr);
+        state.setProperty ("preset", program, nullptr);
+    }, notice);
 }
 
 void QuorvaneProcessor::migrateLegacyHarmonics()

@@ -11,30 +11,33 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
     auto diff = differenceCurve (trackCurve, referenceCurve, 0.33f);
     const auto bands = fitMatchBands (diff, amount, maxBands);
 
-    // Copying the state flushes the parameter values into the tree's undo history: what is still pending
-    // belongs to the edit before MATCH, and MATCH's own writes go into "Match" before this returns.
-    valueTreeState.copyState();
-    undoManager.beginNewTransaction ("Match");
-
     int written = 0;
-    for (const auto& band : bands)
+    stateWork.change ([&]
     {
-        const int b = firstFreeBand();
-        if (b < 0)
-            break;
+        // Copying the state flushes the parameter values into the tree's undo history: what is still
+        // pending belongs to the edit before MATCH, and MATCH's own writes go into "Match" before it ends.
+        valueTreeState.copyState();
+        undoManager.beginNewTransaction ("Match");
 
-        for (const auto& suffix : bandParamSuffixes)
-            if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
-                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        for (const auto& band : bands)
+        {
+            const int b = firstFreeBand();
+            if (b < 0)
+                break;
 
-        const std::pair<const char*, float> fitted[] = {
-            { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },
-        };
-        for (const auto& [suffix, value] : fitted)
-            setParameterPlain (bandParamId (b, suffix), value);
+            for (const auto& suffix : bandParamSuffixes)
+                if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
+                    parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        ++written;
-    }
-    valueTreeState.copyState();
+            const std::pair<const char*, float> fitted[] = {
+                { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },
+            };
+            for (const auto& [suffix, value] : fitted)
+                setParameterPlain (bandParamId (b, suffix), value);
+
+            ++written;
+        }
+        valueTreeState.copyState();
+    }, StateWork::Notice::parameters);
     return written;
 }

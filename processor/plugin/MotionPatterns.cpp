@@ -37,6 +37,7 @@ juce::StringArray splitAtCommas (const juce::String& text)
 
 void QuorvaneProcessor::setMotionStep (int band, int step, float value)
 {
+    const juce::ScopedLock hold (stateWork.lock());
     auto& row = customSteps[band];
 
     if (! hasCustomSteps[band].load())
@@ -58,6 +59,7 @@ void QuorvaneProcessor::setMotionStep (int band, int step, float value)
 
 void QuorvaneProcessor::loadMotionPatterns()
 {
+    const juce::ScopedLock hold (stateWork.lock());
     const auto& state = valueTreeState.state;
 
     for (int band = 0; band < numBands; ++band)
@@ -79,6 +81,7 @@ float QuorvaneProcessor::motionStep (int band, int step) const
 
 void QuorvaneProcessor::clearMotionPattern (int band)
 {
+    const juce::ScopedLock hold (stateWork.lock());
     hasCustomSteps[band].store (false);
     valueTreeState.state.removeProperty (stepsPropertyName (band), nullptr);
 }

@@ -1,10 +1,9 @@
 // The plug-in state the host saves with its project: the state tree as XML with "schema", "preset",
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
-#include "processor/plugin/MessageThreadCall.h"
 #include "processor/plugin/QuorvaneProcessor.h"
-#include "processor/state/StateChoices.h"
 #include "processor/state/StateProperties.h"
 #include "processor/state/UntrustedText.h"
+#include "processor/state/StateChoices.h"
 
 #include <cmath>
 
@@ -35,68 +34,71 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
 
 void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (runOnMessageThreadAndWait ([&] { getStateInformation (destData); }))
-        return;
+    // Reads only; the flush writes nothing the host hears of.
+    stateWork.locked ([&]
+    {
+        auto state = valueTreeState.copyState();
+        state.setProperty ("schema", currentSchema, nullptr);
+        state.setProperty ("preset", currentProgram.load(), nullptr);
+        if (hasReference)
+            state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
+        else
+            state.removeProperty ("matchRef", nullptr);
 
-    auto state = valueTreeState.copyState();
-    state.setProperty ("schema", currentSchema, nullptr);
-    state.setProperty ("preset", currentProgram.load(), nullptr);
-    if (hasReference)
-        state.setProperty ("matchRef", formatCurve256 (referenceCurve), nullptr);
-    else
-        state.removeProperty ("matchRef", nullptr);
+        abSlots[activeAbSlot] = state.createCopy();
 
-    abSlots[activeAbSlot] = state.createCopy();
+        juce::ValueTree ab (abType);
+        ab.setProperty ("active", activeAbSlot.load(), nullptr);
+        for (const auto& slot : abSlots)
+            ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
+        state.appendChild (ab, nullptr);
 
-    juce::ValueTree ab (abType);
-    ab.setProperty ("active", activeAbSlot, nullptr);
-    for (const auto& slot : abSlots)
-        ab.appendChild (slot.isValid() ? slot.createCopy() : juce::ValueTree (emptySlotType), nullptr);
-    state.appendChild (ab, nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+        if (auto xml = state.createXml())
+            copyXmlToBinary (*xml, destData);
+    });
 }
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (runOnMessageThreadAndWait ([&] { setStateInformation (data, sizeInBytes); }))
-        return;
-
-    const auto stateType = valueTreeState.state.getType();
-    auto tree = stateTreeFromXml (xmlFromHostStateBlock (data, sizeInBytes).get(), stateType);
-    if (! tree.isValid())
-        return;
-
-    if (const auto ab = tree.getChildWithName (abType); ab.isValid())
+    // The host restores a state it keeps itself and reads the values back (as JUCE's wrapper does): it is
+    // told nothing.
+    stateWork.change ([&]
     {
-        activeAbSlot = readInt (ab, "active", 0) > 0 ? 1 : 0;
-        for (int slot = 0; slot < juce::jmin (2, ab.getNumChildren()); ++slot)
-            abSlots[slot] = restoredSlot (ab.getChild (slot), stateType);
-    }
-    removeAbSlots (tree);
+        const auto stateType = valueTreeState.state.getType();
+        auto tree = stateTreeFromXml (xmlFromHostStateBlock (data, sizeInBytes).get(), stateType);
+        if (! tree.isValid())
+            return;
 
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, readInt (tree, "preset", 0));
+        if (const auto ab = tree.getChildWithName (abType); ab.isValid())
+        {
+            activeAbSlot = readInt (ab, "active", 0) > 0 ? 1 : 0;
+            for (int slot = 0; slot < juce::jmin (2, ab.getNumChildren()); ++slot)
+                abSlots[slot] = restoredSlot (ab.getChild (slot), stateType);
+        }
+        removeAbSlots (tree);
 
-    // Without a valid curve there is no reference, and no stale text to be written back later.
-    hasReference = parseCurve256 (tree.getProperty ("matchRef").toString(), referenceCurve);
-    if (! hasReference)
-        tree.removeProperty ("matchRef", nullptr);
+        currentProgram = juce::jlimit (0, getNumPrograms() - 1, readInt (tree, "preset", 0));
 
-    const int schema = readInt (tree, "schema", 1);
+        // Without a valid curve there is no reference, and no stale text to be written back later.
+        hasReference = parseCurve256 (tree.getProperty ("matchRef").toString(), referenceCurve);
+        if (! hasReference)
+            tree.removeProperty ("matchRef", nullptr);
 
-    replaceNonFiniteParameterValues (tree);
-    bringChoicesIntoRange (tree);
-    valueTreeState.replaceState (tree);
-    settleParametersOnTheirSteps();
+        const int schema = readInt (tree, "schema", 1);
 
-    if (schema <= 1)
-        migrateLegacyHarmonics();
+        replaceNonFiniteParameterValues (tree);
+        bringChoicesIntoRange (tree);
+        valueTreeState.replaceState (tree);
+        settleParametersOnTheirSteps();
 
-    loadMotionPatterns();
+        if (schema <= 1)
+            migrateLegacyHarmonics();
 
-    // The upgrade's parameter writes reach the tree (and the undo history) only when the parameter
-    // tree flushes, normally on its timer; flush now so that the history really ends up empty.
-    valueTreeState.copyState();
-    undoManager.clearUndoHistory();
+        loadMotionPatterns();
+
+        // The upgrade's parameter writes reach the tree (and the undo history) only when the parameter
+        // tree flushes, normally on its timer; flush now so that the history really ends up empty.
+        valueTreeState.copyState();
+        undoManager.clearUndoHistory();
+    }, StateWork::Notice::none);
 }

@@ -1,5 +1,4 @@
 #include "processor/plugin/QuorvaneProcessor.h"
-#include "processor/plugin/MessageThreadCall.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,9 +35,9 @@ QuorvaneProcessor::QuorvaneProcessor()
     valueTreeState.addParameterListener ("resoOn", this);
     valueTreeState.addParameterListener ("quality", this);
 
-    // The parameter tree's flush timer is already running on the message thread, and a host may construct
-    // the plug-in on a thread of its own: the tree is written there.
-    auto setUpState = [this]
+    // The tree's flush timer is already running on the message thread, and a host may construct the plug-in
+    // on a thread of its own: the tree is written under the state lock.
+    stateWork.locked ([this]
     {
         auto& state = valueTreeState.state;
         for (auto* flag : { "anaPre", "anaPost", "anaSc", "anaLayer" })
@@ -50,9 +49,7 @@ QuorvaneProcessor::QuorvaneProcessor()
 
         // Last: the user's saved defaults override the display properties above and "quality".
         loadSettings();
-    };
-    if (! runOnMessageThreadAndWait (setUpState))
-        setUpState();
+    });
 
     startTimer (engineChangePollMs);
 }
@@ -99,7 +96,12 @@ void QuorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     feedScratch.assign ((size_t) juce::jmax (maxBlockSize, 8192), 0.0f);
     bypassDelay.prepare (maxResonanceLatency);
 
-    setLatencySamples (reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f));
+    // A host preparing the plug-in on its message thread (its lock held) would be called back at once: there the
+    // timer reports the latency after the call. Elsewhere the wrapper posts the report itself.
+    if (StateWork::isMessageThread())
+        engineChangePending.store (true, std::memory_order_release);
+    else
+        setLatencySamples (reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f));
 }
 
 int QuorvaneProcessor::reportedLatencyFor (bool resonanceOn) const noexcept
@@ -180,6 +182,73 @@ void QuorvaneProcessor::settleParametersOnTheirSteps()
             if (ranged->getValue() != exact)
                 ranged->setValueNotifyingHost (exact);
         }
+}
+
+juce::var QuorvaneProcessor::stateProperty (const juce::Identifier& name, const juce::var& absent) const
+{
+    juce::var value;
+    stateWork.locked ([&] { value = valueTreeState.state.getProperty (name, absent); });
+    return value;
+}
+
+bool QuorvaneProcessor::hasStateProperty (const juce::Identifier& name) const
+{
+    bool has = false;
+    stateWork.locked ([&] { has = valueTreeState.state.hasProperty (name); });
+    return has;
+}
+
+int QuorvaneProcessor::stateChoice (StateChoice choice) const
+{
+    int index = 0;
+    stateWork.locked ([&] { index = readChoice (valueTreeState.state, choice); });
+    return index;
+}
+
+double QuorvaneProcessor::analyserTilt() const
+{
+    double tilt = 0.0;
+    stateWork.locked ([&] { tilt = readAnalyserTilt (valueTreeState.state); });
+    return tilt;
+}
+
+void QuorvaneProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    stateWork.locked ([&] { valueTreeState.state.setProperty (name, value, nullptr); });
+}
+
+void QuorvaneProcessor::beginUndoTransaction (const juce::String& name)
+{
+    stateWork.locked ([&] { undoManager.beginNewTransaction (name); });
+}
+
+void QuorvaneProcessor::flushParametersToState()
+{
+    stateWork.locked ([this] { valueTreeState.copyState(); }); // copying flushes
+}
+
+bool QuorvaneProcessor::canUndo() const
+{
+    bool can = false;
+    stateWork.locked ([&] { can = undoManager.canUndo(); });
+    return can;
+}
+
+bool QuorvaneProcessor::canRedo() const
+{
+    bool can = false;
+    stateWork.locked ([&] { can = undoManager.canRedo(); });
+    return can;
+}
+
+void QuorvaneProcessor::undo()
+{
+    stateWork.change ([this] { undoManager.undo(); }, StateWork::Notice::parameters);
+}
+
+void QuorvaneProcessor::redo()
+{
+    stateWork.change ([this] { undoManager.redo(); }, StateWork::Notice::parameters);
 }
 
 int QuorvaneProcessor::firstFreeBand() const

@@ -4,7 +4,10 @@
 #include "processor/plugin/AnalyserFifo.h"
 #include "processor/plugin/BypassDelay.h"
 #include "processor/reference/FftAnalysisBlock.h"
+#include "processor/plugin/GuardedTreeFlush.h"
 #include "processor/params/ParameterLayout.h"
+#include "processor/state/StateChoices.h"
+#include "processor/plugin/StateWork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,23 +66,38 @@ public:
     void loadFactoryPreset (int index);
     void migrateLegacyHarmonics();
 
-    // Custom motion patterns (MotionPatterns.cpp): message thread only.
+    // The state tree's own properties, and the undo history, for the editor: any thread, under the state lock
+    // (StateWork.h). Undo and redo tell the host of the parameters they move once they are done.
+    // A choice or the analyser's tilt from the state tree, read under the state lock and brought into range.
+    int stateChoice (StateChoice choice) const;
+    double analyserTilt() const;
+    juce::var stateProperty (const juce::Identifier& name, const juce::var& absent = {}) const;
+    bool hasStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    void beginUndoTransaction (const juce::String& name = {});
+    void flushParametersToState(); // the parameter values into the tree, and so into the open transaction
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+
+    // Custom motion patterns (MotionPatterns.cpp): any thread; they take the state lock.
     void setMotionStep (int band, int step, float value);
     float motionStep (int band, int step) const;
     void clearMotionPattern (int band);
     void loadMotionPatterns();
 
-    // A/B comparison slots (ABSlots.cpp): message thread only. An invalid tree is an empty slot.
+    // A/B comparison slots (ABSlots.cpp): any thread. An invalid tree is an empty slot.
     void switchAB (int slot);
     void copyToOtherAB();
-    int getActiveAbSlot() const noexcept { return activeAbSlot; }
+    int getActiveAbSlot() const noexcept { return activeAbSlot.load(); }
     const juce::ValueTree& getAbSlot (int slot) const noexcept { return abSlots[slot > 0 ? 1 : 0]; }
 
-    bool hasMatchReference() const noexcept { return hasReference; }
+    bool hasMatchReference() const noexcept { return hasReference.load(); }
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
-    // except the file analysis, which runs on referencePool.
+    // except the file analysis, which runs on referencePool; the reference is kept under the state lock.
     void updateReferenceAnalysis();
     double capturedSeconds() const noexcept { return trackSeconds; }
     void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
@@ -139,10 +157,11 @@ private:
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
+    void loadProgram (int index, StateWork::Notice notice);
 
     float referenceCurve[256] {};
     float trackCurve[256] {};
-    bool hasReference = false;
+    std::atomic<bool> hasReference { false }; // written under the state lock, read by the editor
     std::atomic<bool> referenceLoading { false };
 
     void analyseReferenceFile (const juce::File& file);
@@ -166,7 +185,9 @@ private:
     juce::CriticalSection pendingReferenceLock;
 
     juce::UndoManager undoManager { 30000, 30 };
+    StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
     juce::AudioProcessorValueTreeState valueTreeState;
+    GuardedTreeFlush treeFlush { valueTreeState, stateWork.lock() }; // stops the tree's own flush
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
 
@@ -176,8 +197,8 @@ private:
     std::atomic<float>* motionStepPtrs[numMotionSteps] {};
 
     juce::ValueTree abSlots[2];
-    int activeAbSlot = 0;
-    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host's threads
+    std::atomic<int> activeAbSlot { 0 }; // written under the state lock, read by the editor
+    std::atomic<int> currentProgram { 0 }; // written under the state lock, read by the host's threads
     int activeQuality = 1;
     double currentSampleRate = 48000.0;
     int maxBlockSize = 512;

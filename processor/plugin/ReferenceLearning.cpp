@@ -126,6 +126,7 @@ bool QuorvaneProcessor::keepReference (const float* curve, const juce::String& n
     if (! isFiniteCurve (curve))
         return false;
 
+    const juce::ScopedLock hold (stateWork.lock());
     std::copy_n (curve, numCurveBands, referenceCurve);
     hasReference = true;
     valueTreeState.state.setProperty ("matchRefName", name, nullptr);

@@ -72,7 +72,7 @@ bool QuorvaneProcessor::saveSettings()
     xml.setAttribute (qualityId, (int) rawParameterValue (qualityId));
 
     for (const auto& key : settingsKeys())
-        xml.setAttribute (key, valueTreeState.state.getProperty (key).toString());
+        xml.setAttribute (key, stateProperty (key).toString());
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
@@ -82,7 +82,6 @@ bool QuorvaneProcessor::saveSettings()
 bool QuorvaneProcessor::resetSettings()
 {
     const bool removed = settingsFile().deleteFile();
-    setParameterPlain (qualityId, 1.0f);
 
     // The built-in display defaults, in this order; the editor's tab is left alone.
     static const std::pair<const char*, juce::var> defaults[] = {
@@ -90,7 +89,11 @@ bool QuorvaneProcessor::resetSettings()
         { "anaRange", 1 }, { "anaSpeed", 1 }, { "anaTilt", 4.5 }, { "tooltips", true }, { "fps", 0 },
     };
 
-    for (const auto& [key, value] : defaults)
-        valueTreeState.state.setProperty (key, value, nullptr);
+    stateWork.change ([this]
+    {
+        setParameterPlain (qualityId, 1.0f);
+        for (const auto& [key, value] : defaults)
+            valueTreeState.state.setProperty (key, value, nullptr);
+    }, StateWork::Notice::parameters);
     return removed;
 }

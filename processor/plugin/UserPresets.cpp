@@ -1,10 +1,9 @@
 // The user's own preset files: the whole state tree written as XML, read back with the user's current
 // display settings kept.
-#include "processor/plugin/MessageThreadCall.h"
 #include "processor/plugin/QuorvaneProcessor.h"
-#include "processor/state/StateChoices.h"
 #include "processor/state/StateProperties.h"
 #include "processor/state/UntrustedText.h"
+#include "processor/state/StateChoices.h"
 
 namespace
 {
@@ -31,12 +30,10 @@ juce::File QuorvaneProcessor::presetFolder()
 
 bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 {
-    if (bool saved = false; runOnMessageThreadAndWait ([&] { saved = saveUserPreset (file); }))
-        return saved;
-
     file.getParentDirectory().createDirectory();
 
-    auto copy = valueTreeState.copyState();
+    juce::ValueTree copy;
+    stateWork.locked ([&] { copy = valueTreeState.copyState(); });
     copy.removeProperty (userPresetNameId, nullptr);
     removeAbSlots (copy);
 
@@ -49,30 +46,33 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
 
 bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 {
-    if (bool loaded = false; runOnMessageThreadAndWait ([&] { loaded = loadUserPreset (file); }))
-        return loaded;
+    bool loaded = false;
+    stateWork.change ([&]
+    {
+        auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
+        if (! tree.isValid())
+            return;
 
-    auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
-    if (! tree.isValid())
-        return false;
+        removeAbSlots (tree);
+        replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
 
-    removeAbSlots (tree);
-    replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
+        for (const auto& name : keptProperties())
+            if (valueTreeState.state.hasProperty (name))
+                tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
 
-    for (const auto& name : keptProperties())
-        if (valueTreeState.state.hasProperty (name))
-            tree.setProperty (name, valueTreeState.state.getProperty (name), nullptr);
-    bringChoicesIntoRange (tree); // what the live tree lacks comes from the file
+        bringChoicesIntoRange (tree); // what the live tree lacks comes from the file
 
-    valueTreeState.replaceState (tree); // also clears the undo history
-    settleParametersOnTheirSteps();
-    loadMotionPatterns();
+        valueTreeState.replaceState (tree); // also clears the undo history
+        settleParametersOnTheirSteps();
+        loadMotionPatterns();
 
-    valueTreeState.state.setProperty (userPresetNameId, file.getFileNameWithoutExtension(), nullptr);
+        valueTreeState.state.setProperty (userPresetNameId, file.getFileNameWithoutExtension(), nullptr);
 
-    // A preset without a usable reference curve keeps the current one.
-    if (parseCurve256 (valueTreeState.state.getProperty ("matchRef").toString(), referenceCurve))
-        hasReference = true;
+        // A preset without a usable reference curve keeps the current one.
+        if (parseCurve256 (valueTreeState.state.getProperty ("matchRef").toString(), referenceCurve))
+            hasReference = true;
 
-    return true;
+        loaded = true;
+    }, StateWork::Notice::parameters);
+    return loaded;
 }

@@ -228,6 +228,13 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
         QuorvaneProcessor expected;
         expected.setParameterPlain ("quality", 2.0f);
         expected.loadFactoryPreset (program);
+
+        // The plug-in does not call the host back for the host's own program change; the values go out with
+        // the processed blocks' parameter changes, which JUCE's host hands to the edit controller only. Its own
+        // view of the parameters follows the controller when it restores a state: round-trip one.
+        juce::MemoryBlock roundTrip;
+        instance->getStateInformation (roundTrip);
+        instance->setStateInformation (roundTrip.getData(), (int) roundTrip.getSize());
         waitForHostValues (*instance, ownValues (expected), std::ref (runBlock));
         expectNear (hostValues (*instance), ownValues (expected), name);
 

@@ -120,15 +120,23 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (value (p, 0, "on"), 1.0f);
     EXPECT_EQ (value (p, 0, "type"), 3.0f);
     EXPECT_NEAR (value (p, 0, "freq"), 80.0f, 0.01f);
+    pumpMessages();
+    EXPECT_EQ (listener.programChanges, 0); // the host made the change: it is not called back
+
+    // The editor's load tells the host, once it is done, on the message thread.
+    p.loadFactoryPreset (programNamed ("Vocal Air & Presence"));
+    EXPECT_EQ (listener.programChanges, 0);
+    pumpMessages();
     EXPECT_EQ (listener.programChanges, 1);
 
     // A load keeps the A/B slots and leaves no name of a user preset behind.
     p.copyToOtherAB();
     const auto slotB = p.getAbSlot (1).createCopy();
     p.getValueTreeState().state.setProperty ("userPresetName", "Mine", nullptr);
-    p.setCurrentProgram (0);
+    p.loadFactoryPreset (0);
     EXPECT_TRUE (p.getAbSlot (1).isEquivalentTo (slotB));
     EXPECT_FALSE (stateHas (p, "userPresetName"));
+    pumpMessages();
     EXPECT_EQ (listener.programChanges, 2);
 
     p.removeListener (&listener);

@@ -25,9 +25,8 @@ bool SpectrumView::updateSpectrumCurve (const AnalyserFifo& fifo, SpectrumCurve&
     if (n <= 0)
         return false;
 
-    const auto& state = processor.getValueTreeState().state;
-    const float tilt = (float) readAnalyserTilt (state);
-    const int speed = readChoice (state, StateChoice::analyserSpeed);
+    const float tilt = (float) processor.analyserTilt();
+    const int speed = processor.stateChoice (StateChoice::analyserSpeed);
     const float fallRate = speed == 0 ? 16.0f : speed == 1 ? 34.0f : 80.0f;
     const float seconds = (float) juce::jlimit (0.0, 1.0, std::isfinite (dt) ? dt : 0.0);
     const float fallStep = fallRate * seconds;

@@ -79,7 +79,7 @@ void SpectrumView::cancelDrag()
     {
         endDragGestures();
         // Whatever changes next must not join the interrupted drag's transaction.
-        processor.getUndoManager().beginNewTransaction();
+        processor.beginUndoTransaction();
     }
     dragBand = -1;
     dragMode = dragNone;

@@ -95,7 +95,7 @@ float SpectrumView::xToFreq (float px) const noexcept
 float SpectrumView::dbRange() const
 {
     static constexpr float ranges[4] = { 6.0f, 12.0f, 18.0f, 30.0f };
-    return ranges[readChoice (processor.getValueTreeState().state, StateChoice::analyserRange)];
+    return ranges[processor.stateChoice (StateChoice::analyserRange)];
 }
 
 float SpectrumView::dbToY (float db) const
@@ -132,7 +132,7 @@ float SpectrumView::pointX (int i) const noexcept
 
 bool SpectrumView::boolProperty (const juce::Identifier& id, bool fallback) const
 {
-    return (bool) processor.getValueTreeState().state.getProperty (id, fallback);
+    return (bool) processor.stateProperty (id, fallback);
 }
 
 //==============================================================================

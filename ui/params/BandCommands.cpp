@@ -74,19 +74,23 @@ juce::String bandKindName (int kind)
 
 void recordPendingChanges (QuorvaneProcessor& processor)
 {
-    recordPendingChanges (processor.getValueTreeState());
+    processor.flushParametersToState();
 }
 
 void recordPendingChanges (juce::AudioProcessorValueTreeState& tree)
 {
-    // Copying the state flushes the parameter values into the tree, and so into the open transaction.
-    tree.copyState();
+    // The plug-in's processor copies its state under its state lock; copying flushes the parameter values
+    // into the tree, and so into the open transaction.
+    if (auto* owner = dynamic_cast<QuorvaneProcessor*> (&tree.processor))
+        owner->flushParametersToState();
+    else
+        tree.copyState();
 }
 
 void beginBandTransaction (QuorvaneProcessor& processor, const juce::String& name)
 {
     recordPendingChanges (processor);
-    processor.getUndoManager().beginNewTransaction (name);
+    processor.beginUndoTransaction (name);
 }
 
 void clearAuditionedBand (QuorvaneProcessor& processor)

@@ -45,18 +45,17 @@ std::unique_ptr<juce::Drawable> menuStar() { return tillmoss::makeStarIcon (juce
 // brings its own (absent or stale) name along.
 bool loadKeepingReferenceName (QuorvaneProcessor& processor, const std::function<bool()>& load)
 {
-    auto& state = processor.getValueTreeState().state;
     const bool hadReference = processor.hasMatchReference();
-    const auto referenceName = state.getProperty (matchRefNameId).toString();
+    const auto referenceName = processor.stateProperty (matchRefNameId).toString();
 
     if (! load())
         return false;
 
     float loadedCurve[256];
-    if (hadReference && ! parseCurve256 (state.getProperty (matchRefId).toString(), loadedCurve))
+    if (hadReference && ! parseCurve256 (processor.stateProperty (matchRefId).toString(), loadedCurve))
     {
-        state.setProperty (matchRefNameId, referenceName, nullptr);
-        state.setProperty (matchRefId, formatCurve256 (processor.getReferenceCurve()), nullptr);
+        processor.setStateProperty (matchRefNameId, referenceName);
+        processor.setStateProperty (matchRefId, formatCurve256 (processor.getReferenceCurve()));
     }
     return true;
 }
@@ -94,9 +93,8 @@ juce::Array<juce::File> QuorvaneUI::userPresetFiles()
 
 std::pair<juce::String, bool> QuorvaneUI::currentPresetName() const
 {
-    const auto& state = processor.getValueTreeState().state;
-    if (state.hasProperty (userPresetNameId))
-        return { state.getProperty (userPresetNameId).toString(), true };
+    if (processor.hasStateProperty (userPresetNameId))
+        return { processor.stateProperty (userPresetNameId).toString(), true };
 
     const auto& presets = buildFactoryPresets();
     if (presets.empty())
@@ -148,9 +146,8 @@ QuorvaneUI::PresetMenu QuorvaneUI::buildPresetMenu()
     PresetMenu result;
     auto& menu = result.menu;
 
-    const auto& state = processor.getValueTreeState().state;
-    const bool userLoaded = state.hasProperty (userPresetNameId);
-    const auto userName = state.getProperty (userPresetNameId).toString();
+    const bool userLoaded = processor.hasStateProperty (userPresetNameId);
+    const auto userName = processor.stateProperty (userPresetNameId).toString();
     const int current = processor.getCurrentProgram();
     const auto& presets = buildFactoryPresets();
     const auto files = userPresetFiles();
@@ -369,7 +366,7 @@ bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
     }
 
     // The sound on screen is now this preset: its name shows, the menu ticks it and the star marks it.
-    processor.getValueTreeState().state.setProperty (userPresetNameId, name, nullptr);
+    processor.setStateProperty (userPresetNameId, name);
     showStatus ("Saved: " + name + (replacing ? " (replaced the earlier one)" : ""), 2.5);
     return true;
 }
@@ -415,13 +412,13 @@ void QuorvaneUI::copyClicked()
 
 void QuorvaneUI::undoClicked()
 {
-    processor.getUndoManager().undo();
+    processor.undo();
     view.followSelectedBand();
 }
 
 void QuorvaneUI::redoClicked()
 {
-    processor.getUndoManager().redo();
+    processor.redo();
     view.followSelectedBand();
 }
 } // namespace ui

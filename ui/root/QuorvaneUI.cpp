@@ -64,7 +64,6 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
       vblank (this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
 {
     auto& tree = processor.getValueTreeState();
-    auto& state = tree.state;
 
     // 1. look, logo, size
     setLookAndFeel (&look);
@@ -225,14 +224,14 @@ QuorvaneUI::QuorvaneUI (QuorvaneProcessor& owner)
 
     // 10. overlays, tooltip delay
     setupOverlays();
-    tooltipWindow.setMillisecondsBeforeTipAppears ((bool) state.getProperty (tooltipsProperty, true) ? 600 : 1000000);
+    tooltipWindow.setMillisecondsBeforeTipAppears ((bool) processor.stateProperty (tooltipsProperty, true) ? 600 : 1000000);
 
     // 11. preset name
     presetButton.setButtonText (currentPresetName().first);
 
     // 12., 13.
     setWantsKeyboardFocus (true);
-    selectTab (readChoice (state, StateChoice::editorTab));
+    selectTab (processor.stateChoice (StateChoice::editorTab));
 }
 
 QuorvaneUI::~QuorvaneUI()
@@ -385,7 +384,7 @@ void QuorvaneUI::selectTab (EditorTab tab)
     endInterruptedDrags();
 
     currentTab = tab;
-    processor.getValueTreeState().state.setProperty (uiTabProperty, tabIndex (currentTab), nullptr);
+    processor.setStateProperty (uiTabProperty, tabIndex (currentTab));
 
     for (int i = 0; i < numTabs; ++i)
         tabButtons[i].setToggleState (i == tabIndex (currentTab), juce::dontSendNotification);

@@ -13,7 +13,7 @@ void QuorvaneUI::onVBlank (double t)
     lastVBlankTime = t;
     frameAccumulator += dt;
 
-    const int fps = readChoice (processor.getValueTreeState().state, StateChoice::refreshRate);
+    const int fps = processor.stateChoice (StateChoice::refreshRate);
     const double interval = fps == 1 ? 1.0 / 120.0 : fps == 2 ? 1.0 / 30.0 : 1.0 / 60.0;
 
     if (frameAccumulator + 0.002 >= interval)
@@ -53,8 +53,8 @@ void QuorvaneUI::tick (double dt)
 
         slotAButton.setToggleState (processor.getActiveAbSlot() == 0, juce::dontSendNotification);
         slotBButton.setToggleState (processor.getActiveAbSlot() == 1, juce::dontSendNotification);
-        undoButton.setEnabled (processor.getUndoManager().canUndo());
-        redoButton.setEnabled (processor.getUndoManager().canRedo());
+        undoButton.setEnabled (processor.canUndo());
+        redoButton.setEnabled (processor.canRedo());
 
         const auto [name, isUser] = currentPresetName();
         if (presetButton.getButtonText() != name)

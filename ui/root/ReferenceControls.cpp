@@ -101,6 +101,6 @@ juce::String QuorvaneUI::matchAmountText (double value)
 
 juce::String referenceName (QuorvaneProcessor& processor)
 {
-    return processor.getValueTreeState().state.getProperty ("matchRefName").toString();
+    return processor.stateProperty ("matchRefName").toString();
 }
 } // namespace ui

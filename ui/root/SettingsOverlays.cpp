@@ -25,7 +25,6 @@ const ToolbarToggle toolbarToggles[] = {
 
 void QuorvaneUI::setupAnalyserToolbar()
 {
-    auto& state = processor.getValueTreeState().state;
     for (const auto& toggle : toolbarToggles)
     {
         auto& button = this->*toggle.button;
@@ -35,9 +34,9 @@ void QuorvaneUI::setupAnalyserToolbar()
         if (toggle.property != nullptr)
         {
             const juce::Identifier property (toggle.property);
-            button.setToggleState ((bool) state.getProperty (property, true), juce::dontSendNotification);
+            button.setToggleState ((bool) processor.stateProperty (property, true), juce::dontSendNotification);
             button.onClick = [this, &button, property]
-            { processor.getValueTreeState().state.setProperty (property, button.getToggleState(), nullptr); };
+            { processor.setStateProperty (property, button.getToggleState()); };
         }
     }
     freezeButton.onClick = [this] { view.frozen = freezeButton.getToggleState(); };
@@ -45,9 +44,9 @@ void QuorvaneUI::setupAnalyserToolbar()
     rangeBox.addItemList ({ juce::String::fromUTF8 ("\xc2\xb1") + "6 dB", juce::String::fromUTF8 ("\xc2\xb1") + "12 dB",
                             juce::String::fromUTF8 ("\xc2\xb1") + "18 dB", juce::String::fromUTF8 ("\xc2\xb1") + "30 dB" },
                           1);
-    rangeBox.setSelectedItemIndex (readChoice (state, StateChoice::analyserRange), juce::dontSendNotification);
+    rangeBox.setSelectedItemIndex (processor.stateChoice (StateChoice::analyserRange), juce::dontSendNotification);
     rangeBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty ("anaRange", rangeBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty ("anaRange", rangeBox.getSelectedItemIndex()); };
 }
 
 namespace
@@ -99,8 +98,6 @@ const HelpRow helpRows[] = {
 
 void QuorvaneUI::setupOverlays()
 {
-    auto& state = processor.getValueTreeState().state;
-
     setupButton.onClick = [this]
     {
         settingsOverlay.setVisible (! settingsOverlay.isVisible());
@@ -125,28 +122,28 @@ void QuorvaneUI::setupOverlays()
     oversamplingBox.attach (processor.getValueTreeState(), "quality");
 
     speedBox.addItemList ({ "Slow", "Medium", "Fast" }, 1);
-    speedBox.setSelectedItemIndex (readChoice (state, StateChoice::analyserSpeed), juce::dontSendNotification);
+    speedBox.setSelectedItemIndex (processor.stateChoice (StateChoice::analyserSpeed), juce::dontSendNotification);
     speedBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty (anaSpeedId, speedBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty (anaSpeedId, speedBox.getSelectedItemIndex()); };
 
     tiltBox.addItemList ({ "0 dB/oct", "3 dB/oct", "4.5 dB/oct", "6 dB/oct" }, 1);
-    tiltBox.setSelectedItemIndex (tiltIndexFor (readAnalyserTilt (state)), juce::dontSendNotification);
+    tiltBox.setSelectedItemIndex (tiltIndexFor (processor.analyserTilt()), juce::dontSendNotification);
     tiltBox.onChange = [this]
     {
         const int index = juce::jlimit (0, 3, tiltBox.getSelectedItemIndex());
-        processor.getValueTreeState().state.setProperty (anaTiltId, tiltChoices[index], nullptr);
+        processor.setStateProperty (anaTiltId, tiltChoices[index]);
     };
 
     refreshBox.addItemList ({ "60 fps (smooth)", "120 fps (high-refresh displays)", "30 fps (lightest)" }, 1);
-    refreshBox.setSelectedItemIndex (readChoice (state, StateChoice::refreshRate), juce::dontSendNotification);
+    refreshBox.setSelectedItemIndex (processor.stateChoice (StateChoice::refreshRate), juce::dontSendNotification);
     refreshBox.onChange = [this]
-    { processor.getValueTreeState().state.setProperty (fpsId, refreshBox.getSelectedItemIndex(), nullptr); };
+    { processor.setStateProperty (fpsId, refreshBox.getSelectedItemIndex()); };
 
-    tooltipsToggle.setToggleState ((bool) state.getProperty (tooltipsId, true), juce::dontSendNotification);
+    tooltipsToggle.setToggleState ((bool) processor.stateProperty (tooltipsId, true), juce::dontSendNotification);
     tooltipsToggle.onClick = [this]
     {
         const bool on = tooltipsToggle.getToggleState();
-        processor.getValueTreeState().state.setProperty (tooltipsId, on, nullptr);
+        processor.setStateProperty (tooltipsId, on);
         tooltipWindow.setMillisecondsBeforeTipAppears (on ? tooltipDelayOn : tooltipDelayOff);
     };
 

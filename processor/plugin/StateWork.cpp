@@ -1,0 +1,87 @@
+#include "processor/plugin/StateWork.h"
+
+#include <thread>
+
+namespace
+{
+// How deep the current thread is inside change(): work nested in work runs where it is.
+thread_local int changeDepth = 0;
+
+std::vector<float> parameterValues (const juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+} // namespace
+
+bool StateWork::isMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+StateWork::StateWork (juce::AudioProcessor& owner) : processor (owner) {}
+
+StateWork::~StateWork()
+{
+    cancelPendingUpdate();
+}
+
+void StateWork::change (const std::function<void()>& work, Notice notice)
+{
+    if (changeDepth > 0 || ! isMessageThread())
+    {
+        runHere (work, notice);
+        return;
+    }
+
+    // The message thread waits here for a thread that takes nothing but the state lock.
+    std::thread worker ([&] { runHere (work, notice); });
+    worker.join();
+}
+
+void StateWork::runHere (const std::function<void()>& work, Notice notice)
+{
+    const juce::ScopedLock hold (stateLock);
+    const auto before = notice != Notice::none ? parameterValues (processor) : std::vector<float>();
+
+    ++changeDepth;
+    work();
+    --changeDepth;
+
+    if (notice == Notice::none)
+        return;
+
+    const auto after = parameterValues (processor);
+    {
+        const juce::ScopedLock pending (pendingLock);
+        pendingParameters.resize (after.size(), false);
+        for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+            if (after[i] != before[i])
+                pendingParameters[i] = true;
+        pendingProgram = pendingProgram || notice == Notice::program;
+    }
+    triggerAsyncUpdate();
+}
+
+// On the message thread, after the host's call has returned; holds no lock of ours while calling the host.
+void StateWork::handleAsyncUpdate()
+{
+    std::vector<bool> parameters;
+    bool program = false;
+    {
+        const juce::ScopedLock pending (pendingLock);
+        std::swap (parameters, pendingParameters);
+        std::swap (program, pendingProgram);
+    }
+
+    const auto& all = processor.getParameters();
+    for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size()); ++i)
+        if (parameters[(size_t) i])
+            all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+
+    if (program)
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
