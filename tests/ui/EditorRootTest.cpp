@@ -76,7 +76,7 @@ TEST (EditorRoot, EachTabShowsOnlyItsOwnGroupAndStoresTheTab)
         root.selectTab (tab);
         EXPECT_EQ (ui::tabIndex (root.currentTab), tab);
         EXPECT_EQ ((int) h.processor.getValueTreeState().state.getProperty (uiTab), tab);
-        EXPECT_EQ (root.view.tab, tab);
+        EXPECT_EQ (ui::tabIndex (root.view.tab), tab);
         for (int i = 0; i < 9; ++i)
         {
             EXPECT_EQ (root.tabButtons[i].getToggleState(), i == tab);

@@ -144,7 +144,7 @@ TEST (SpectrumView, BandPredicates)
                   { 7, false, false, false }, { 8, true, true, false } };
     for (const auto& c : cases)
     {
-        v.setTab (c.tab);
+        v.setTab (ui::tabAt (c.tab));
         EXPECT_EQ (v.isBandShown (3), c.shown3) << c.tab;
         EXPECT_EQ (v.isBandShown (4), c.shown4) << c.tab;
         EXPECT_EQ (v.isBandShown (5), c.shown5) << c.tab;

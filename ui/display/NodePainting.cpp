@@ -43,7 +43,7 @@ juce::Point<float> SpectrumView::sustainPosition (int band) const
 
 int SpectrumView::sustainAt (juce::Point<float> p) const
 {
-    if (tab != 2)
+    if (tab != EditorTab::transient)
         return -1;
     for (int b = 0; b < numBands; ++b)
         if (isBandShown (b) && sustainPosition (b).getDistanceSquaredFrom (p) < 81.0f)
@@ -53,7 +53,7 @@ int SpectrumView::sustainAt (juce::Point<float> p) const
 
 void SpectrumView::paintNodes (juce::Graphics& g)
 {
-    if (tab == 7)
+    if (tab == EditorTab::resonance)
         return;
     for (int b = 0; b < numBands; ++b)
         if (isBandShown (b))
@@ -75,7 +75,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
     const float liveGainY = pinned (dbToY (finiteOr (meters.liveGainDb[band].load(), 0.0f)), top, bottom);
 
     // Harmonic markers: where the band's overtones land and how strong they are.
-    if ((kind == 1 || kind == 3) && tab != 8 && params.global (gpLayerOn) > 0.5f && gain > 0.05f && ! bypassed)
+    if ((kind == 1 || kind == 3) && tab != EditorTab::motion && params.global (gpLayerOn) > 0.5f && gain > 0.05f && ! bypassed)
     {
         const float rms = finiteOr (meters.harmonicRms[band].load(), 0.0f);
         const float level = (20.0f * std::log10 (juce::jmax (rms, 1.0e-9f)) + 66.0f) / 54.0f;
@@ -118,7 +118,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
     }
 
     // Transient bands: the sustain diamond beside the attack node, and the live attack gain.
-    if (kind == 2 && tab == 2)
+    if (kind == 2 && tab == EditorTab::transient)
     {
         const auto diamond = sustainPosition (band);
         g.setColour (kc.withAlpha (0.35f));
@@ -151,7 +151,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
     }
 
     // The motion arc: how far the band's motion has taken it.
-    if (tab == 8 && params.band (band, bpMot) > 0.001f)
+    if (tab == EditorTab::motion && params.band (band, bpMot) > 0.001f)
     {
         const float motion = finiteOr (meters.motionFactor[band].load(), 0.0f);
         const float angle = motion < 0.02f ? 0.12566371f : juce::MathConstants<float>::twoPi * juce::jmin (motion, 1.0f);
@@ -210,7 +210,7 @@ void SpectrumView::paintNode (juce::Graphics& g, int band)
         const int target = params.bandInt (band, bpTarget);
         const int place = params.bandInt (band, bpPlace);
         const bool keyed = params.band (band, bpSc) > 0.5f && params.band (band, bpDyn) != 0.0f;
-        const bool moving = params.band (band, bpMot) > 0.001f && tab != 8;
+        const bool moving = params.band (band, bpMot) > 0.001f && tab != EditorTab::motion;
         const int code = juce::jlimit (0, 3, target) * 100 + juce::jlimit (0, 9, place) * 10 + (keyed ? 2 : 0) + (moving ? 1 : 0);
 
         if (code != badgeCodes[band])

@@ -10,7 +10,7 @@ namespace ui
 {
 void SpectrumView::selectAll()
 {
-    setSelection (shownBands (processor, shownTab()));
+    setSelection (shownBands (processor, tab));
 }
 
 void SpectrumView::deleteSelectedBands()
@@ -45,7 +45,7 @@ int SpectrumView::addBand (int kind, juce::Point<float> point)
 {
     AddRequest request;
     request.kind = kind;
-    request.tab = shownTab();
+    request.tab = tab;
     request.freq = limitPlain (bpFreq, xToFreq (point.x));
     request.gain = yToDb (point.y);
     request.xFraction = (point.x - plotArea.getX()) / plotArea.getWidth();
@@ -72,7 +72,7 @@ void SpectrumView::changeBandKind (int band, int kind)
 
     if (onStatus)
         onStatus (bandIsNowText (band, kind));
-    if (shownTab() != EditorTab::motion && ! isTabOfKind (shownTab(), kind) && onTabChange)
+    if (tab != EditorTab::motion && ! isTabOfKind (tab, kind) && onTabChange)
         onTabChange (tabIndex (tabOfKind (kind)));
     selectBand (band);
 }
@@ -93,7 +93,7 @@ int SpectrumView::duplicateBand (int source)
 juce::PopupMenu SpectrumView::createAddMenu() const
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (shownTab() == EditorTab::motion ? "Add a moving band here" : "Add a band here");
+    menu.addSectionHeader (tab == EditorTab::motion ? "Add a moving band here" : "Add a band here");
     for (int kind = 0; kind < numBandKinds; ++kind)
         menu.addColouredItem (kind + 1, bandKindName (kind), kindColour (kind), true, false, nullptr);
     return menu;
@@ -120,7 +120,7 @@ void SpectrumView::addMenuResult (int result, juce::Point<float> point)
         return;
 
     labelBand = band;
-    if (shownTab() != EditorTab::motion && ! isTabOfKind (shownTab(), kind) && onTabChange)
+    if (tab != EditorTab::motion && ! isTabOfKind (tab, kind) && onTabChange)
         onTabChange (tabIndex (tabOfKind (kind)));
     selectBand (band);
 }

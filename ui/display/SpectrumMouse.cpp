@@ -93,7 +93,7 @@ int SpectrumView::nodeAt (juce::Point<float> point) const
     float nearestDistance = 169.0f; // 13 px, exclusive
     for (int band = 0; band < numBands; ++band)
     {
-        if (! isBandShownOnTab (processor, band, shownTab()))
+        if (! isBandShownOnTab (processor, band, tab))
             continue;
         const float distance = nodePosition (band).getDistanceSquaredFrom (point);
         if (distance < nearestDistance)
@@ -110,14 +110,14 @@ void SpectrumView::mouseMove (const juce::MouseEvent& e)
 
     // The box stays while the mouse travels from the node to its icons.
     int labelled = hovered;
-    if (isBandShownOnTab (processor, labelBand, shownTab())
+    if (isBandShownOnTab (processor, labelBand, tab)
         && nodeLabelBounds (labelBand).expanded (8.0f).contains (p))
         labelled = labelBand;
 
     auto cursorType = juce::MouseCursor::CrosshairCursor;
     if (sustainAt (p) >= 0 || hovered >= 0)
         cursorType = juce::MouseCursor::DraggingHandCursor;
-    else if (shownTab() == EditorTab::resonance)
+    else if (tab == EditorTab::resonance)
         cursorType = (std::abs (p.x - freqToX (plainValue (processor, gpResoLo))) < 8.0f
                   || std::abs (p.x - freqToX (plainValue (processor, gpResoHi))) < 8.0f)
                      ? juce::MouseCursor::DraggingHandCursor
@@ -147,7 +147,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
 
     const auto p = e.position;
 
-    if (shownTab() != EditorTab::motion && isBandShownOnTab (processor, labelBand, shownTab()))
+    if (tab != EditorTab::motion && isBandShownOnTab (processor, labelBand, tab))
     {
         const auto box = nodeLabelBounds (labelBand);
         if (box.contains (p))
@@ -171,7 +171,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (shownTab() == EditorTab::resonance)
+    if (tab == EditorTab::resonance)
     {
         if (std::abs (p.x - freqToX (plainValue (processor, gpResoLo))) < 8.0f)
             dragMode = dragFocusLow;
@@ -240,7 +240,7 @@ void SpectrumView::mouseDown (const juce::MouseEvent& e)
             if (node != selectedBand)
             {
                 selectedBand = node;
-                if (shownTab() == EditorTab::motion)
+                if (tab == EditorTab::motion)
                     motionPanel.setBand (node);
                 else
                     nodePanel.setBand (node);
@@ -315,7 +315,7 @@ void SpectrumView::mouseDrag (const juce::MouseEvent& e)
                 lasso = juce::Rectangle<float> (dragStart, p).getIntersection (plotArea);
                 multiSelection.clear();
                 for (int band = 0; band < numBands; ++band)
-                    if (isBandShownOnTab (processor, band, shownTab()) && lasso.contains (nodePosition (band)))
+                    if (isBandShownOnTab (processor, band, tab) && lasso.contains (nodePosition (band)))
                         multiSelection.add (band);
             }
             break;
@@ -360,12 +360,12 @@ void SpectrumView::mouseUp (const juce::MouseEvent& e)
             if (justAdded)
             {
                 // A second click on the spot of a new band selects it instead of adding another.
-                if (isBandShownOnTab (processor, lastAddedBand, shownTab()))
+                if (isBandShownOnTab (processor, lastAddedBand, tab))
                     selectBand (lastAddedBand);
             }
             else if (selectedBand < 0 && multiSelection.isEmpty())
             {
-                if (shownTab() != EditorTab::resonance)
+                if (tab != EditorTab::resonance)
                 {
                     const int band = addBand (-1, e.position);
                     if (band >= 0)
@@ -406,7 +406,7 @@ void SpectrumView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 {
     const int hovered = nodeAt (e.position);
     const int band = hovered >= 0 ? hovered : selectedBand;
-    if (band < 0 || shownTab() == EditorTab::resonance)
+    if (band < 0 || tab == EditorTab::resonance)
         return;
 
     auto* q = parameterOf (processor, band, bpQ);

@@ -230,7 +230,7 @@ void SpectrumView::paint (juce::Graphics& g)
     paintPitchMarkers (g);
     paintNodes (g);
 
-    if (labelBand >= 0 && isBandShown (labelBand) && tab != 8)
+    if (labelBand >= 0 && isBandShown (labelBand) && tab != EditorTab::motion)
         drawNodeLabel (g, labelBand);
 
     if (lasso.getWidth() > 0.0f && lasso.getHeight() > 0.0f)
@@ -252,10 +252,10 @@ void SpectrumView::paintBackground (juce::Graphics& g)
 {
     const float scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const float range = dbRange();
-    if (backgroundImage.isNull() || backgroundTab != tab || backgroundRange != range || backgroundScale != scale
+    if (backgroundImage.isNull() || backgroundTab != tabIndex (tab) || backgroundRange != range || backgroundScale != scale
         || backgroundBounds != getLocalBounds())
     {
-        backgroundTab = tab;
+        backgroundTab = tabIndex (tab);
         backgroundRange = range;
         backgroundScale = scale;
         backgroundBounds = getLocalBounds();
@@ -339,7 +339,7 @@ void SpectrumView::paintSpectra (juce::Graphics& g)
         drawSpectrum (g, sidechainCurve, Colour (sidechainColour).withAlpha (0.85f), {}, 1.2f);
     }
 
-    const Colour layer (tab == 3 ? layerPink : layerTeal);
+    const Colour layer (tab == EditorTab::saturation ? layerPink : layerTeal);
     drawSpectrum (g, layerCurve, layer.withAlpha (0.8f), layer.withAlpha (0.14f), 1.1f);
 
     if (frozen && frozenCurve.valid)
@@ -354,7 +354,7 @@ void SpectrumView::paintSpectra (juce::Graphics& g)
 
 void SpectrumView::paintOtherKinds (juce::Graphics& g)
 {
-    if (tab == 0 || tab == 8)
+    if (tab == EditorTab::eq || tab == EditorTab::motion)
         return;
 
     // What the bands of the other tabs do to the spectrum, as one faint line.
@@ -363,7 +363,7 @@ void SpectrumView::paintOtherKinds (juce::Graphics& g)
     for (int b = 0; b < numBands; ++b)
     {
         const int kind = bandKind (b);
-        if (! params.bandOn (b) || isBandBypassed (b) || kind == tab)
+        if (! params.bandOn (b) || isBandBypassed (b) || isTabOfKind (tab, kind))
             continue;
         if (! (kind == 0 || kind == 2 || isCuttingHarmonics (b)))
             continue;
@@ -422,7 +422,7 @@ void SpectrumView::paintResonance (juce::Graphics& g)
         g.restoreState();
     };
 
-    if (tab != 7)
+    if (tab != EditorTab::resonance)
     {
         if (! on || ! resonanceValues (resonanceCurve))
             return;
@@ -441,7 +441,7 @@ void SpectrumView::paintResonance (juce::Graphics& g)
     }
 
     // The RESONANCE tab: what the suppressor turns down (below 0 dB) and lifts (above), then its focus range.
-    const auto tc = kindColour (7);
+    const auto tc = kindColour (EditorTab::resonance);
     const float r = dbRange();
     if (on)
         resonanceValues (resonanceCurve);
@@ -491,12 +491,12 @@ void SpectrumView::paintResonance (juce::Graphics& g)
 
 void SpectrumView::paintBandCurves (juce::Graphics& g)
 {
-    if (tab == 7)
+    if (tab == EditorTab::resonance)
         return;
 
     // The curves change only with the bands' responses, what is selected, the tab, the plot and the range.
     auto& key = bandLayer.beginKey();
-    key.insert (key.end(), { (float) tab, dbRange(), plotArea.getX(), plotArea.getY(), plotArea.getWidth(),
+    key.insert (key.end(), { (float) tabIndex (tab), dbRange(), plotArea.getX(), plotArea.getY(), plotArea.getWidth(),
                              plotArea.getHeight(), (float) pointCount });
     bool anyShown = false;
     for (int b = 0; b < numBands; ++b)
@@ -538,7 +538,7 @@ void SpectrumView::drawBandCurves (juce::Graphics& g)
 
         const bool emphasised = b == selectedBand || multiSelection.contains (b);
         const auto kc = kindColour (bandKind (b));
-        if (! bypassed && (emphasised || tab == 8))
+        if (! bypassed && (emphasised || tab == EditorTab::motion))
         {
             curvePath (scratchPath, live, true);
             g.setColour (kc.withAlpha (emphasised ? 0.2f : 0.07f));
@@ -552,7 +552,7 @@ void SpectrumView::drawBandCurves (juce::Graphics& g)
         if (! bypassed)
             for (size_t i = 0; i < staticSum.size() && i < stat.size(); ++i)
                 staticSum[i] += stat[i];
-        else if (emphasised || tab == 8)
+        else if (emphasised || tab == EditorTab::motion)
         {
             curvePath (scratchPath, stat, false);
             g.setColour (kc.withAlpha (0.5f));
@@ -560,7 +560,7 @@ void SpectrumView::drawBandCurves (juce::Graphics& g)
         }
     }
 
-    if (tab == 8)
+    if (tab == EditorTab::motion)
         return;
 
     bool moving = false;
@@ -577,7 +577,7 @@ void SpectrumView::drawBandCurves (juce::Graphics& g)
     curvePath (scratchPath, liveSum, false);
     g.setColour (tc.withAlpha (0.2f));
     strokeRounded (g, scratchPath, 6.0f);
-    g.setColour (tab == 0 ? cream : tc.brighter (0.25f));
+    g.setColour (tab == EditorTab::eq ? cream : tc.brighter (0.25f));
     strokeRounded (g, scratchPath, 2.0f);
 }
 
@@ -585,11 +585,11 @@ void SpectrumView::paintPitchMarkers (juce::Graphics& g)
 {
     const auto& meters = processor.getEngine().meters;
     const float pitch = finiteOr (meters.pitchHz.load(), 0.0f);
-    if (tab != 1 || params.global (gpPfOn) <= 0.5f || params.global (gpLayerOn) <= 0.5f || ! (pitch > 0.0f)
+    if (tab != EditorTab::harmonics || params.global (gpPfOn) <= 0.5f || params.global (gpLayerOn) <= 0.5f || ! (pitch > 0.0f)
         || ! (finiteOr (meters.pitchConfidence.load(), 0.0f) > 0.3f))
         return;
 
-    const auto tc = kindColour (1);
+    const auto tc = kindColour (EditorTab::harmonics);
     const float bottom = plotArea.getBottom(), right = plotArea.getRight();
     const float x0 = freqToX (pitch);
     g.setColour (cream.withAlpha (0.6f));
@@ -622,15 +622,15 @@ void SpectrumView::paintHints (juce::Graphics& g)
     const char* line = nullptr;
     float tracking = 1.5f, width = 700.0f, lineWidth = 760.0f;
 
-    if (tab <= 6)
+    if (isKindTab (tab))
     {
         for (int b = 0; b < numBands; ++b)
             if (isBandShown (b))
                 return;
-        title = emptyTabHints[tab][0];
-        line = emptyTabHints[tab][1];
+        title = emptyTabHints[tabIndex (tab)][0];
+        line = emptyTabHints[tabIndex (tab)][1];
     }
-    else if (tab == 8)
+    else if (tab == EditorTab::motion)
     {
         for (int b = 0; b < numBands; ++b)
             if (params.bandOn (b))
@@ -647,10 +647,10 @@ void SpectrumView::paintHints (juce::Graphics& g)
 
     // The analysers move under the hint on every frame: its text is set once per tab and copied.
     const auto area = box (width, 30.0f).getUnion (box (lineWidth, 6.0f)).getSmallestIntegerContainer();
-    hintPicture.paint (g, area, tab, [&] (juce::Graphics& picture)
+    hintPicture.paint (g, area, tabIndex (tab), [&] (juce::Graphics& picture)
     {
         picture.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
-        picture.setColour (kindColour (tab).withAlpha (tab == 8 ? 1.0f : 0.9f));
+        picture.setColour (kindColour (tab).withAlpha (tab == EditorTab::motion ? 1.0f : 0.9f));
         picture.setFont (lookFont (look, 11.0f));
         drawTrackedText (picture, title, juce::Justification::centred, box (width, 30.0f), tracking);
         picture.setColour (Colour (palette::mutedGrey).withAlpha (0.9f));

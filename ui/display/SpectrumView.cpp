@@ -147,9 +147,9 @@ bool SpectrumView::isBandShown (int band) const noexcept
 {
     if (band < 0 || ! params.bandOn (band))
         return false;
-    if (shownTab() == EditorTab::motion)
+    if (tab == EditorTab::motion)
         return true;
-    return isTabOfKind (shownTab(), bandKind (band));
+    return isTabOfKind (tab, bandKind (band));
 }
 
 bool SpectrumView::isBandBypassed (int band) const noexcept
@@ -181,13 +181,13 @@ void SpectrumView::selectBand (int band)
     {
         multiSelection.add (band);
         placeCards();
-        if (isKindTab (shownTab()))
+        if (isKindTab (tab))
         {
             nodePanel.setBand (band);
             nodePanel.setVisible (true);
             motionPanel.setVisible (false);
         }
-        else if (shownTab() == EditorTab::motion)
+        else if (tab == EditorTab::motion)
         {
             motionPanel.setBand (band);
             motionPanel.setVisible (true);
@@ -218,9 +218,9 @@ void SpectrumView::closeBandPanels()
     repaint();
 }
 
-void SpectrumView::setTab (int newTab)
+void SpectrumView::setTab (EditorTab newTab)
 {
-    tab = tabIndex (tabAt (newTab));
+    tab = newTab;
     hoverBand = -1;
     labelBand = -1;
 
@@ -382,12 +382,12 @@ void SpectrumView::measureSpectrumMove (SpectrumCurve& curve, juce::Rectangle<in
 void SpectrumView::buildFrameKey (std::vector<float>& key) const
 {
     const auto& meters = processor.getEngine().meters;
-    key.insert (key.end(), { (float) tab, (float) selectedBand, (float) hoverBand, (float) dragBand, (float) dragMode,
+    key.insert (key.end(), { (float) tabIndex (tab), (float) selectedBand, (float) hoverBand, (float) dragBand, (float) dragMode,
                              (float) labelBand, frozen ? 1.0f : 0.0f, lasso.getX(), lasso.getY(), lasso.getWidth(),
                              lasso.getHeight(), dbRange(), (float) processor.getCurrentSampleRate(),
                              (float) processor.soloBand.load(), (float) multiSelection.size() });
     // The pitch shows only on HARMONICS with pitch follow and the layer on.
-    if (tab == 1 && params.global (gpPfOn) > 0.5f && params.global (gpLayerOn) > 0.5f)
+    if (tab == EditorTab::harmonics && params.global (gpPfOn) > 0.5f && params.global (gpLayerOn) > 0.5f)
         key.insert (key.end(), { meters.pitchHz.load(), meters.pitchConfidence.load() });
     for (const int b : multiSelection)
         key.push_back ((float) b);

@@ -84,7 +84,7 @@ public:
     void resized() override;
 
     // The root's entry points.
-    void setTab (int newTab);
+    void setTab (EditorTab newTab);
     void tick (double seconds);
     void selectBand (int band);
     void closeBandPanels();
@@ -164,8 +164,7 @@ public:
     int dragBand = -1;
     int dragMode = 0;
     int labelBand = -1;
-    int tab = 0; // the shown tab's index, as the painting's per-tab tables take it
-    EditorTab shownTab() const noexcept { return tabAt (tab); }
+    EditorTab tab = EditorTab::eq;
     float dragStartValue = 0.0f;
     juce::Point<float> dragStart;
     double lastAddTime = 0.0;

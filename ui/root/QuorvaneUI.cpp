@@ -389,7 +389,7 @@ void QuorvaneUI::selectTab (EditorTab tab)
     for (int i = 0; i < numTabs; ++i)
         tabButtons[i].setToggleState (i == tabIndex (currentTab), juce::dontSendNotification);
 
-    view.setTab (tabIndex (currentTab));
+    view.setTab (currentTab);
 
     const auto show = [] (bool visible, std::initializer_list<juce::Component*> group)
     {

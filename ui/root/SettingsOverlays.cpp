@@ -3,6 +3,8 @@
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateChoices.h"
 
+#include <optional>
+
 namespace ui
 {
 namespace
@@ -77,22 +79,22 @@ const SettingsLabel settingsLabels[] = {
 
 struct HelpRow
 {
-    int tab; // -1: no tab, cream dot
+    std::optional<EditorTab> tab; // none: a cream dot
     const char* text;
 };
 
 const HelpRow helpRows[] = {
-    { -1, "Each tab is its own layer on the same display. One click on an empty spot adds a band of that kind; with a band open the click closes its panel. Drag on empty space = select several, then move them together." },
-    { -1, "Drag a node: frequency + value (Shift = fine, Ctrl = frequency only). Scroll: Q / width. Delete / double-click: remove. Ctrl+A: all. BYPASS (panel / power icon): A/B a band while you SOLO it." },
-    { 0, "EQ: bell, shelves, cuts, notch, tilt. RANGE + THRESHOLD make it dynamic (a compressor for one region); EXT SC lets another track move it." },
-    { 1, "HARMONICS: clean overtones of the region (exact 2nd-6th, follow fast notes without crackle). Below zero = its overtones are reduced instead." },
-    { 2, "TRANSIENT: SHAPE = attack (node) and sustain (diamond). PUNCH = harder hit: attack up + body compressed (COMP), level kept by automatic make-up." },
-    { 3, "SATURATION: drives the region through a character (tube, tape, analog, digital, even, odd). Below zero = that character's overtones are cut." },
-    { 4, "WIDTH: the region's side level (narrower / wider) + HAAS (right channel a few ms later). DELAY: only the region echoes - TIME, FEEDBACK, PING-PONG." },
-    { 6, "REVERB: only the region goes into a room - SIZE, DAMP (darker tail), PRE-DELAY (keeps it upfront). RIGHT-CLICK a node: change it to any other kind, duplicate it." },
-    { 7, "RESONANCE: ringing frequencies go down only while they ring. LIFT pulls the weak partials up toward their neighbours. Drag FOCUS on the display." },
-    { 8, "MOTION: click = a moving EQ band, RIGHT-CLICK = a moving band of any kind (harmonics, saturation, delay ...). Click a node: 16 steps, GATE / RAMP / PULSE..., DEPTH, RATE." },
-    { -1, "A / B, COPY, UNDO / REDO, AUTO GAIN (equal loudness), DELTA (hear only the change), FREEZE (ghost spectrum), MATCH (EQ tab)." },
+    { std::nullopt, "Each tab is its own layer on the same display. One click on an empty spot adds a band of that kind; with a band open the click closes its panel. Drag on empty space = select several, then move them together." },
+    { std::nullopt, "Drag a node: frequency + value (Shift = fine, Ctrl = frequency only). Scroll: Q / width. Delete / double-click: remove. Ctrl+A: all. BYPASS (panel / power icon): A/B a band while you SOLO it." },
+    { EditorTab::eq, "EQ: bell, shelves, cuts, notch, tilt. RANGE + THRESHOLD make it dynamic (a compressor for one region); EXT SC lets another track move it." },
+    { EditorTab::harmonics, "HARMONICS: clean overtones of the region (exact 2nd-6th, follow fast notes without crackle). Below zero = its overtones are reduced instead." },
+    { EditorTab::transient, "TRANSIENT: SHAPE = attack (node) and sustain (diamond). PUNCH = harder hit: attack up + body compressed (COMP), level kept by automatic make-up." },
+    { EditorTab::saturation, "SATURATION: drives the region through a character (tube, tape, analog, digital, even, odd). Below zero = that character's overtones are cut." },
+    { EditorTab::width, "WIDTH: the region's side level (narrower / wider) + HAAS (right channel a few ms later). DELAY: only the region echoes - TIME, FEEDBACK, PING-PONG." },
+    { EditorTab::reverb, "REVERB: only the region goes into a room - SIZE, DAMP (darker tail), PRE-DELAY (keeps it upfront). RIGHT-CLICK a node: change it to any other kind, duplicate it." },
+    { EditorTab::resonance, "RESONANCE: ringing frequencies go down only while they ring. LIFT pulls the weak partials up toward their neighbours. Drag FOCUS on the display." },
+    { EditorTab::motion, "MOTION: click = a moving EQ band, RIGHT-CLICK = a moving band of any kind (harmonics, saturation, delay ...). Click a node: 16 steps, GATE / RAMP / PULSE..., DEPTH, RATE." },
+    { std::nullopt, "A / B, COPY, UNDO / REDO, AUTO GAIN (equal loudness), DELTA (hear only the change), FREEZE (ghost spectrum), MATCH (EQ tab)." },
 };
 } // namespace
 
@@ -257,7 +259,7 @@ void QuorvaneUI::paintHelpOverlay (juce::Graphics& g)
     {
         const int y = 66 + 40 * k;
         const auto& row = helpRows[k];
-        g.setColour (row.tab < 0 ? juce::Colour (palette::cream) : kindColour (row.tab));
+        g.setColour (row.tab ? kindColour (*row.tab) : juce::Colour (palette::cream));
         g.fillEllipse (34.0f, (float) y + 7.0f, 6.0f, 6.0f);
         g.setColour (juce::Colour (palette::lightText));
         g.drawFittedText (row.text, juce::Rectangle<int> (50, y, helpOverlay.getWidth() - 90, 34),
