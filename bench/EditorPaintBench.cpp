@@ -5,25 +5,15 @@
 // open.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "tests/support/ManyBandProgram.h"
+#include "tests/support/RepaintRecorder.h"
 #include "ui/root/QuorvaneEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
-// Stands in for a component's image cache while it lives, recording the areas that ask to be repainted: what
-// a host window would repaint after a tick.
-struct RepaintProbe : juce::CachedComponentImage
-{
-    explicit RepaintProbe (juce::RectangleList<int>& into) : areas (into) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-    juce::RectangleList<int>& areas;
-};
-
 // markedOnly: the band card's frame painted through what the tick marked dirty instead of the whole plot.
 void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandCard = false, bool markedOnly = false)
 {
@@ -82,7 +72,7 @@ void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandC
 
         const auto plot = editor->getLocalArea (&view, view.plotArea.getSmallestIntegerContainer());
         juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-        juce::RectangleList<int> marked;
+        std::optional<testing_support::RepaintRecorder> marked;
         for (auto _ : state)
         {
             if (markedOnly)
@@ -96,18 +86,17 @@ void paintEditor (benchmark::State& state, float scale, int tab = -1, bool bandC
                             buffer.setSample (ch, i, random.nextFloat() * 0.4f - 0.2f);
                     processor.processBlock (buffer, midi);
                 }
-                editor->root.setCachedComponentImage (new RepaintProbe (marked));
-                marked.clear();
+                marked.emplace (editor->root);
                 state.ResumeTiming();
             }
             editor->root.tick (1.0 / 60.0);
             juce::Graphics g (frame);
             if (markedOnly)
             {
-                editor->root.setCachedComponentImage (nullptr);
                 juce::RectangleList<int> region;
-                for (const auto& r : marked)
+                for (const auto& r : marked->areas)
                     region.add (editor->getLocalArea (&editor->root, r));
+                marked.reset(); // the root paints again
                 g.reduceClipRegion (region);
             }
             else if (bandCard)
