@@ -64,6 +64,7 @@ public:
 
     // How often the card's body was drawn anew (not copied).
     int bodyPictureRenders() const noexcept { return bodyPicture.renderCount(); }
+    void forgetPictures() { bodyPicture.forget(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -430,6 +430,16 @@ void SpectrumView::placeCards()
     motionPanel.setBounds (card);
 }
 
+void SpectrumView::forgetPictures()
+{
+    backgroundImage = {};
+    labelShadow.forget();
+    hintPicture.forget();
+    bandLayer.forget();
+    nodePanel.forgetPictures();
+    motionPanel.forgetPictures();
+}
+
 void SpectrumView::repaintCurves (const juce::RectangleList<int>& changed)
 {
     // The plot is all that moves; an open card's opaque body covers its part of it and repaints on its own.
