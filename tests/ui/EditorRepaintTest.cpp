@@ -56,8 +56,6 @@ TEST_F (EditorRepaint, PartialFramesShowWhatAWholePaintShows)
     root.toastSecondsLeft = 0.0;
     std::function<void()> feedEachTick;
 
-    // Runs `ticks` refreshes of `dt` seconds, each followed by a frame, then compares the window with the editor
-    // painted whole.
     float scale = 1.0f;
     // Equal within 2 levels of 255, but for a few pixels: the renderer's antialiasing of a curved edge depends a
     // little on where the area being repainted starts (its float arithmetic runs in the area's own coordinates).
@@ -67,8 +65,9 @@ TEST_F (EditorRepaint, PartialFramesShowWhatAWholePaintShows)
     // thousands of pixels.
     constexpr int renderingNoise = 16;
 
-    // The last refresh is a slow one (readouts, meters, panels) with nothing new fed before it, so that the
-    // window had its chance to show everything that changed.
+    // Runs `ticks` refreshes of `dt` seconds, each followed by a frame, then compares the window with the editor
+    // painted whole. The last refresh is a slow one (readouts, meters, panels) with nothing new fed before it,
+    // so that the window had its chance to show everything that changed.
     const auto settle = [&] (const juce::String& what, int ticks = 4, double dt = 1.0 / 60.0)
     {
         for (int i = 0; i <= ticks; ++i)
