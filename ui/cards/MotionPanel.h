@@ -54,6 +54,8 @@ public:
     juce::TextButton patternButtons[numPatterns];
     juce::TextButton closeButton;
 
+    void forgetPictures() { bodyPicture.forget(); }
+
 private:
     // DEPTH to 100 % in one gesture when it is 0, so that a written pattern is heard.
     void raiseDepthIfStatic();

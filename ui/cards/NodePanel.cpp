@@ -303,18 +303,27 @@ void NodePanel::updateDynamicControls()
         selector->refresh();
 
     const auto now = readouts();
-    if (now != shownReadouts)
+    if (readoutsStale || now != shownReadouts)
         for (const auto* list : { (const juce::Array<Readout>*) &shownReadouts, &now })
             for (const auto& readout : *list)
                 repaint (readout.area);
+    shownReadouts = now;
+    readoutsStale = false;
 
     if (! meterArea.isEmpty())
     {
-        const auto& meters = processor.getEngine().meters;
-        const std::pair<float, float> levels { meters.attackLevel[band].load(), meters.liveGainDb[band].load() };
-        if (levels != shownMeters)
+        const auto levels = meterLevels();
+        if (metersStale || levels != shownMeters)
             repaint (meterArea.expanded (2));
+        shownMeters = levels;
+        metersStale = false;
     }
+}
+
+std::pair<float, float> NodePanel::meterLevels() const
+{
+    const auto& meters = processor.getEngine().meters;
+    return { meters.attackLevel[band].load(), meters.liveGainDb[band].load() };
 }
 
 void NodePanel::pickRegion (int segment)
@@ -530,8 +539,12 @@ juce::Array<NodePanel::Readout> NodePanel::readouts() const
 void NodePanel::paintReadouts (juce::Graphics& g)
 {
     g.setFont (plainFont (juce::Font::plain, 10.5f));
-    shownReadouts = readouts();
-    for (const auto& readout : shownReadouts)
+    const auto now = readouts();
+    if (now != shownReadouts)
+        for (const auto* list : { (const juce::Array<Readout>*) &shownReadouts, &now })
+            for (const auto& readout : *list)
+                readoutsStale = readoutsStale || g.clipRegionIntersects (readout.area);
+    for (const auto& readout : now)
     {
         g.setColour (readout.colour);
         g.drawText (readout.text, readout.area, juce::Justification::centredLeft, true);
@@ -551,9 +564,9 @@ void NodePanel::paintTransientMeters (juce::Graphics& g, juce::Colour c)
     if (meterArea.isEmpty())
         return;
 
-    const auto& meters = processor.getEngine().meters;
-    const float a = meters.attackLevel[band].load(), gain = meters.liveGainDb[band].load();
-    shownMeters = { a, gain };
+    const auto levels = meterLevels();
+    const float a = levels.first, gain = levels.second;
+    metersStale = metersStale || (levels != shownMeters && g.clipRegionIntersects (meterArea.expanded (2)));
     const auto area = meterArea.toFloat();
     const float x = area.getX(), w = area.getWidth();
     float y = area.getY(), remaining = area.getHeight();

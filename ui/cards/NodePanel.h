@@ -64,6 +64,7 @@ public:
 
     // How often the card's body was drawn anew (not copied).
     int bodyPictureRenders() const noexcept { return bodyPicture.renderCount(); }
+    void forgetPictures() { bodyPicture.forget(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -108,9 +109,14 @@ private:
     void paintReadouts (juce::Graphics&);
     void paintTransientMeters (juce::Graphics&, juce::Colour accent);
 
-    // What the last paint showed, so that the refresh repaints only what changed.
+    // What the refresh last had the readouts and meters drawn with, so that it repaints only what changed. A
+    // paint that draws something else there (the engine moved on since) marks them stale, and the next
+    // refresh repaints them whole: a paint that only passes over part of the card must not count as
+    // having shown the rest.
     juce::Array<Readout> shownReadouts;
     std::pair<float, float> shownMeters; // attack level and applied gain
+    bool readoutsStale = true, metersStale = true;
+    std::pair<float, float> meterLevels() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodePanel)
 };

@@ -14,6 +14,7 @@ namespace
 constexpr float lnThousand = 6.9077554f; // ln (20000 / 20)
 constexpr float labelStripHeight = 18.0f;
 constexpr int cardWidth = 820, cardHeight = 138;
+constexpr int belowPlotReach = 5; // how far under the plot its drawing reaches (the floor, a line's width, smoothing)
 } // namespace
 
 SpectrumView::SpectrumView (QuorvaneProcessor& owner, Look& lookToUse)
@@ -293,8 +294,11 @@ void SpectrumView::tick (double dt)
     };
 
     // An analyser's line and the fill below it change only between where the line was and where it is now;
-    // a curve that appears or goes, or a plot laid out anew, repaints the whole plot.
-    const auto plot = plotArea.getSmallestIntegerContainer();
+    // a curve that appears or goes, or a plot laid out anew, repaints the whole plot. What the plot draws
+    // reaches a little below it: an analyser's line at the floor lies 2 units under the plot's bottom edge,
+    // and the total curve's glow is 6 units wide.
+    const auto plot = plotArea.getSmallestIntegerContainer().withBottom (
+        juce::jmin (getHeight(), (int) std::ceil (plotArea.getBottom()) + belowPlotReach));
     CurveSpans change;
     change.reset (plot);
     bool moved = false, wholePlot = false;
@@ -424,6 +428,16 @@ void SpectrumView::placeCards()
     const auto card = atTop ? top : bottom;
     nodePanel.setBounds (card);
     motionPanel.setBounds (card);
+}
+
+void SpectrumView::forgetPictures()
+{
+    backgroundImage = {};
+    labelShadow.forget();
+    hintPicture.forget();
+    bandLayer.forget();
+    nodePanel.forgetPictures();
+    motionPanel.forgetPictures();
 }
 
 void SpectrumView::repaintCurves (const juce::RectangleList<int>& changed)

@@ -201,6 +201,10 @@ public:
     // The hint over an empty tab, set once per tab.
     CachedPicture hintPicture;
 
+    // Drops every picture the display and its cards keep between frames (background, shadows, hint, band
+    // curves): the next paint draws everything from scratch, as a first frame does.
+    void forgetPictures();
+
     //==============================================================================
     // Band editing: commands (SpectrumCommands.cpp) and mouse gestures (SpectrumMouse.cpp).
 

@@ -42,6 +42,9 @@ public:
     // How often the picture was drawn anew; lets tests see that frames copy it.
     int renderCount() const noexcept { return renders; }
 
+    // Drops the image: the next paint draws the picture anew.
+    void forget() { image = {}; }
+
 private:
     juce::Image image;
     float imageScale = 0.0f;

@@ -72,11 +72,13 @@ Knob::Knob (const juce::String& labelText, bool bipolar, juce::Colour accent) : 
     slider.setMouseDragSensitivity (240);
     slider.setVelocityBasedMode (false);
     slider.onValueChange = [this] { repaint(); };
+    slider.addMouseListener (this, false);
     addAndMakeVisible (slider);
 }
 
 Knob::~Knob()
 {
+    slider.removeMouseListener (this);
     cancelDrag();
 }
 
@@ -109,10 +111,15 @@ void Knob::resized()
     slider.setBounds ((getWidth() - side) / 2, 0, juce::jmax (0, side), juce::jmax (0, side));
 }
 
-void Knob::paint (juce::Graphics& g)
+juce::Rectangle<int> Knob::stripArea() const
 {
     const int stripHeight = juce::jmin (getHeight(), 15);
-    const auto strip = juce::Rectangle<int> (0, getHeight() - stripHeight, getWidth(), stripHeight);
+    return { 0, getHeight() - stripHeight, getWidth(), stripHeight };
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const auto strip = stripArea();
 
     if (slider.isMouseOverOrDragging (false) && (attachment != nullptr || slider.textFromValueFunction))
     {

@@ -40,16 +40,33 @@ public:
     void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
     void setAccent (juce::Colour);
     void setBipolar (bool);
-    void cancelDrag() { slider.cancelDrag(); }
+    void cancelDrag()
+    {
+        if (slider.isBeingDragged())
+        {
+            slider.cancelDrag();
+            repaintStrip();
+        }
+    }
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The strip under the slider shows the value while the slider is under the mouse or dragged, else the
+    // caption. The strip lies outside the slider, so the knob follows the slider's mouse itself: entering,
+    // leaving and releasing it repaint the strip.
+    void mouseEnter (const juce::MouseEvent&) override { repaintStrip(); }
+    void mouseExit (const juce::MouseEvent&) override { repaintStrip(); }
+    void mouseUp (const juce::MouseEvent&) override { repaintStrip(); }
+    juce::Rectangle<int> stripArea() const;
 
     KnobSlider slider;
     juce::String label;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
 private:
+    void repaintStrip() { repaint (stripArea()); }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 } // namespace ui

@@ -120,8 +120,13 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Justifi
     else if (justification.testFlags (juce::Justification::right))
         x = area.getX() + area.getWidth() - total;
 
-    const int baseline = juce::roundToInt (area.getY() + area.getHeight() / 2.0f + font.getAscent() / 2.0f
-                                           - font.getDescent() / 2.0f);
+    // The baseline lies on a whole unit, and a fifth of a physical pixel below it. The renderer puts a glyph
+    // on the physical row nearest its baseline, counted from the top of the area being repainted, and rounds a
+    // tie to the even row: at 1.5x, where every odd unit falls on half a pixel, the same text would land one
+    // row apart in a repaint of part of the window and in a repaint of all of it.
+    const float offTie = 0.2f / juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float baseline = (float) juce::roundToInt (area.getY() + area.getHeight() / 2.0f + font.getAscent() / 2.0f
+                                                     - font.getDescent() / 2.0f) + offTie;
 
     // Each character is laid out on its own at (round(x), baseline) and advances x by its own width plus
     // the tracking; the characters are gathered into one arrangement and drawn at once.
@@ -129,7 +134,7 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Justifi
     for (int i = 0; i < n; ++i)
     {
         const int first = glyphs.getNumGlyphs();
-        glyphs.addLineOfText (font, juce::String::charToString (text[i]), (float) juce::roundToInt (x), (float) baseline);
+        glyphs.addLineOfText (font, juce::String::charToString (text[i]), (float) juce::roundToInt (x), baseline);
         const int count = glyphs.getNumGlyphs() - first;
         x += (count > 0 ? glyphs.getBoundingBox (first, count, true).getWidth() : 0.0f) + tracking;
     }
