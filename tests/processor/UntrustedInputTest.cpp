@@ -9,6 +9,7 @@
 #include "processor/state/StateReader.h"
 #include "processor/state/UntrustedText.h"
 #include "support/CostBudget.h"
+#include "support/HostileInputs.h"
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 #include "support/TestAudio.h"
@@ -198,20 +199,6 @@ TEST (StateReader, HostBlocksAreReadLikeJuceReadsThem)
 
 namespace
 {
-std::string repeated (const std::string& text, size_t count)
-{
-    std::string result;
-    result.reserve (text.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
-std::string stateWith (const std::string& attributes, const std::string& children = {})
-{
-    return "<QUORVANE" + attributes + ">" + children + "</QUORVANE>";
-}
-
 std::string params (size_t count)
 {
     return repeated ("<PARAM id=\"b0gain\" value=\"1\"/>", count);
@@ -578,15 +565,6 @@ struct HostileInput
     std::string bytes;
 };
 
-constexpr size_t tenMegabytes = 10 << 20;
-
-// A host state block around the text, as copyXmlToBinary writes it.
-std::string hostBytes (const std::string& text)
-{
-    const auto block = hostBlock (text);
-    return { static_cast<const char*> (block.getData()), block.getSize() };
-}
-
 // The reproducers of tests/data/untrusted for the state, user preset, settings and captured-spectrum
 // readers (the settings files that only hold a value out of range are readable: SettingsFileTest).
 std::vector<HostileInput> reproducers()
@@ -609,41 +587,18 @@ std::vector<HostileInput> reproducers()
     return inputs;
 }
 
-// The hostile inputs too large to keep as files, made here: each once as a state, a preset and (where it
-// makes sense) the settings file.
+// The hostile inputs too large to keep as files, made here: each once as a state and a preset, and the
+// settings file's and the captured spectrum's own.
 std::vector<HostileInput> generatedInputs()
 {
-    const auto quotedTags = "<a><b \"" + repeated ("<c>", 40000);
-    const auto attributes = [] (size_t count)
-    {
-        std::string text = "<QUORVANE";
-        for (size_t i = 0; i < count; ++i)
-            text += " a" + std::to_string (i) + "=\"0\"";
-        return text + "/>";
-    };
-    const auto knownTwice = "<QUORVANE" + repeated (" preset=\"0\"", 80000) + "/>";
-    const auto nesting = [] (size_t bytes) { return "<QUORVANE>" + repeated ("<a>", bytes / 3); };
-    const auto commas = stateWith (" steps0=\"" + std::string (200000, ',') + "\"");
-    const auto spaces = stateWith (" matchRef=\"" + std::string (200000, ' ') + "\"");
-
     std::vector<HostileInput> inputs;
-    const auto asStateAndPreset = [&inputs] (const juce::String& what, const std::string& text)
+    for (const auto& [what, text] : largeHostileStates())
     {
-        inputs.push_back ({ what + " (state)", EntryPoint::hostState, hostBytes (text) });
+        inputs.push_back ({ what + " (state)", EntryPoint::hostState, hostStateBytes (text) });
         inputs.push_back ({ what + " (preset)", EntryPoint::userPreset, text });
-    };
-    asStateAndPreset ("40,000 <c> inside a quote in a tag", quotedTags);
-    asStateAndPreset ("200,000 attributes", attributes (200000));
-    asStateAndPreset ("unknown attributes up to the size limit", attributes (largestStateText / 13));
-    asStateAndPreset ("one property 80,000 times", knownTwice);
-    asStateAndPreset ("nesting up to the size limit", nesting (largestStateText - 20));
-    asStateAndPreset ("10 MB of nesting", nesting (tenMegabytes));
-    asStateAndPreset ("motion steps of 200,000 commas", commas);
-    asStateAndPreset ("a curve of 200,000 spaces", spaces);
-
-    inputs.push_back ({ "40,000 <c> inside a quote in a tag", EntryPoint::settingsFile, quotedTags });
-    inputs.push_back ({ "200,000 attributes", EntryPoint::settingsFile, attributes (200000) });
-    inputs.push_back ({ "10 MB of nesting", EntryPoint::settingsFile, nesting (tenMegabytes) });
+    }
+    for (const auto& [what, text] : largeHostileSettings())
+        inputs.push_back ({ what, EntryPoint::settingsFile, text });
     inputs.push_back ({ "200,000 spaces", EntryPoint::capturedReference, std::string (200000, ' ') });
     inputs.push_back ({ "60 kB of spaces", EntryPoint::capturedReference, std::string (60000, ' ') });
     inputs.push_back ({ "10 MB of numbers", EntryPoint::capturedReference, repeated ("1 ", tenMegabytes / 2) });
@@ -715,7 +670,7 @@ TEST (UntrustedInputs, EveryHostileInputIsRefusedWithinItsBudgetAndChangesNothin
 
     // What a state of ours may hold at most is read, within the same budget.
     // The most a state of ours may hold is read, within the same budget: 4,096 parameters, none of them ours.
-    const auto mostParameters = hostBytes (stateWith ("", repeated ("<PARAM id=\"x\" value=\"1\"/>", 4096)));
+    const auto mostParameters = hostStateBytes (stateWith ("", repeated ("<PARAM id=\"x\" value=\"1\"/>", 4096)));
     const auto cost = measureCost ([&] { processor.setStateInformation (mostParameters.data(), (int) mostParameters.size()); });
     expectWithinBudget (cost, 0.5, 50, "4,096 parameters");
     EXPECT_NE (saveState (processor), before);
