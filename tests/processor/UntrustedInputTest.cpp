@@ -308,7 +308,7 @@ TEST (StateReader, SettingsAreOneElementOfKnownAttributes)
     } cases[] = {
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvaneSettings quality=\"2\" anaTilt=\"6.0\"/>\r\n", true },
         { "<Anything anaTilt=\" x&amp;\"/>", true },
-        { "<QuorvaneSettings quality=\"2\" other=\"1\"/>", false },
+        { "<QuorvaneSettings anaTilt=\"2\" other=\"1\"/>", false },
         { "<QuorvaneSettings quality=\"2\" quality=\"1\"/>", false },
         { "<QuorvaneSettings quality=\"2\"><a/></QuorvaneSettings>", false },
         { "<QuorvaneSettings quality=\"2\">text</QuorvaneSettings>", false },
