@@ -229,6 +229,9 @@ juce::ValueTree readParameter (const pugi::xml_node& element)
     return parameter;
 }
 
+// The walk follows the shape of a state, so its depth is fixed: a state (1), its "AB" (2), a slot's state
+// (3, read without slots) and that state's "PARAM"s (4). pugixml itself parses and frees the document
+// without recursion, however deep the text nests.
 juce::ValueTree readState (const pugi::xml_node& element, const juce::Identifier& type, const juce::Identifier& stateType, bool withSlots);
 
 // "AB": "active" and up to two slots, each a state without slots of its own or "Empty".
