@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-// What one call costs: the time it takes and the most heap memory it holds beyond what was in use when it
-// started (the C library's heap, sampled every millisecond from a thread of its own while the call runs).
+// What one call costs: the processor time the process spends while it runs (on any of its threads, so work
+// handed to a worker counts), the time it takes on the clock, and the most heap memory it holds beyond what
+// was in use when it started (the C library's heap, sampled every millisecond from a thread of its own).
 namespace testing_support
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -39,9 +41,17 @@ constexpr double budgetTimeScale = 10.0;
 
 struct Cost
 {
-    double seconds = 0.0;
+    double seconds = 0.0;    // processor time
+    double wallSeconds = 0.0;
     double extraMegabytes = 0.0;
 };
+
+inline double processSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
 
 inline size_t heapInUse()
 {
@@ -66,20 +76,25 @@ Cost measureCost (Call&& call)
     });
 
     const auto start = std::chrono::steady_clock::now();
+    const auto startProcessor = processSeconds();
     call();
+    const auto processor = processSeconds() - startProcessor;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     done = true;
     sampler.join();
     sample();
-    return { took.count(), (double) (peak.load() - baseline) / (1024.0 * 1024.0) };
+    return { processor, took.count(), (double) (peak.load() - baseline) / (1024.0 * 1024.0) };
 }
 
-// Checks a measured cost against a budget of seconds and megabytes; what names the case on failure.
+// Checks a measured cost against a budget of seconds and megabytes; what names the case on failure. The
+// time that counts is processor time: the machine the tests run on is shared, and other processes may
+// take the processor from a call for a while. On the clock, a call may take ten times its budget.
 template <typename Name>
 void expectWithinBudget (const Cost& cost, double seconds, double megabytes, const Name& what)
 {
     EXPECT_LT (cost.seconds, seconds * budgetTimeScale) << what;
+    EXPECT_LT (cost.wallSeconds, 10.0 * seconds * budgetTimeScale) << what << " (on the clock)";
     if (heapIsMeasured)
     {
         EXPECT_LT (cost.extraMegabytes, megabytes) << what;
