@@ -36,6 +36,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/reference/SpectrumBands.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/StateChoices.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/StateProperties.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/StateReader.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/UntrustedText.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/MotionPanel.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/NodePanel.cpp
@@ -110,6 +111,7 @@ set(QUORVANE_JUCE_MODULES
 
 function(quorvane_configure_target target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} SYSTEM PRIVATE ${QV_PUGIXML_INCLUDE_DIR})
     target_compile_definitions(${target} PUBLIC ${QUORVANE_JUCE_CONFIG})
     target_link_libraries(${target}
         PRIVATE
@@ -117,6 +119,7 @@ function(quorvane_configure_target target)
             ${QUORVANE_JUCE_MODULES}
             QuorvaneBinaryData
             ${QV_FFTW3F_STATIC}
+            ${QV_PUGIXML_STATIC}
             PkgConfig::QV_SYSTEM_LIBS
             PkgConfig::QV_FFMPEG
             JPEG::JPEG

@@ -45,9 +45,23 @@ void loadFavouritesFile (const uint8_t* data, size_t size)
                 failFuzzInput ("a favourite read from the file is not a favourite");
         }
 
-        const bool wasFavourite = store.isFavourite ("INIT", false);
-        if (store.toggle ("INIT", false) == wasFavourite || store.toggle ("INIT", false) != wasFavourite)
-            failFuzzInput ("toggling a favourite twice does not give it back");
+        if (store.unreadable)
+        {
+            // A file the store cannot read reads as nothing, and no change overwrites it.
+            if (! store.keys.isEmpty() || store.favouritesOnly)
+                failFuzzInput ("an unreadable favourites file gave keys or the mode");
+            store.toggle ("INIT", false);
+            store.toggleFavouritesOnly();
+            juce::MemoryBlock after;
+            if (! file.loadFileAsData (after) || after != juce::MemoryBlock (data, size))
+                failFuzzInput ("an unreadable favourites file was overwritten");
+        }
+        else
+        {
+            const bool wasFavourite = store.isFavourite ("INIT", false);
+            if (store.toggle ("INIT", false) == wasFavourite || store.toggle ("INIT", false) != wasFavourite)
+                failFuzzInput ("toggling a favourite twice does not give it back");
+        }
         store.toggleFavouritesOnly();
         store.load();
         checkKeys (store);

@@ -14,24 +14,27 @@ float clampStep (float value) noexcept
     return value < 1.0f ? value : 1.0f;
 }
 
-// Splits at every comma, keeping empty tokens; an empty text has no token.
+// Splits at every comma, keeping empty tokens; an empty text has no token. One pass over the text that
+// stops once it has found more tokens than a pattern holds: the caller tells only 16 from any other count.
 juce::StringArray splitAtCommas (const juce::String& text)
 {
     juce::StringArray tokens;
     if (text.isEmpty())
         return tokens;
 
-    for (int start = 0;;)
+    auto start = text.getCharPointer();
+    for (auto p = start; tokens.size() <= numMotionSteps; ++p)
     {
-        const auto comma = text.indexOfChar (start, ',');
-        if (comma < 0)
+        const auto c = *p;
+        if (c == ',' || c == 0)
         {
-            tokens.add (text.substring (start));
-            return tokens;
+            tokens.add (juce::String (start, p));
+            if (c == 0)
+                break;
+            start = p + 1;
         }
-        tokens.add (text.substring (start, comma));
-        start = comma + 1;
     }
+    return tokens;
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateProperties.h"
-#include "processor/state/UntrustedText.h"
+#include "processor/state/StateReader.h"
 #include "processor/state/StateChoices.h"
 
 #include <cmath>
@@ -65,7 +65,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     stateWork.change ([&]
     {
         const auto stateType = valueTreeState.state.getType();
-        auto tree = stateTreeFromXml (xmlFromHostStateBlock (data, sizeInBytes).get(), stateType);
+        auto tree = stateTreeFromHostStateBlock (data, sizeInBytes, stateType);
         if (! tree.isValid())
             return;
 

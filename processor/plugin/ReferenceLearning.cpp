@@ -11,6 +11,7 @@ namespace
 {
 constexpr double learnGateDb = -70.0;  // a frame whose loudest band is not above this is not learned
 constexpr double framesForCurve = 8.0; // an average curve exists from this many learned frames
+constexpr juce::int64 largestCapturedReferenceFile = 64 << 10;
 
 struct LearnedSpectrum
 {
@@ -116,7 +117,8 @@ bool QuorvaneProcessor::saveCapturedReference()
 
 bool QuorvaneProcessor::loadCapturedReference()
 {
-    const auto text = textFromUntrustedFile (capturedReferenceFile());
+    // The curve text takes about 2 kB; a file many times larger is no curve of ours.
+    const auto text = textFromUntrustedFile (capturedReferenceFile(), largestCapturedReferenceFile);
     float curve[numCurveBands] {};
     return text.has_value() && parseCurve256 (*text, curve) && keepReference (curve, "Captured track");
 }

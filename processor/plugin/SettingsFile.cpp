@@ -3,7 +3,7 @@
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateChoices.h"
 #include "processor/state/StateProperties.h"
-#include "processor/state/UntrustedText.h"
+#include "processor/state/StateReader.h"
 
 #include <cmath>
 #include <utility>
@@ -45,21 +45,23 @@ juce::File QuorvaneProcessor::settingsFile()
 
 void QuorvaneProcessor::loadSettings()
 {
-    const auto xml = xmlFromUntrustedFile (settingsFile());
-    if (xml == nullptr)
+    // The element's name is not checked: any root holding the attributes will do.
+    auto names = settingsKeys();
+    names.add (qualityId);
+    const auto settings = settingsFromFile (settingsFile(), names);
+    if (! settings.has_value())
         return;
 
-    // The element's name is not checked: any root holding the attributes will do.
-    if (xml->hasAttribute (qualityId))
-        setParameterPlain (qualityId, (float) readWholeNumber (xml->getStringAttribute (qualityId)));
+    if (settings->contains (qualityId))
+        setParameterPlain (qualityId, (float) readWholeNumber ((*settings)[qualityId].toString()));
 
     auto& state = valueTreeState.state;
     for (const auto& key : settingsKeys())
     {
-        if (! xml->hasAttribute (key))
+        if (! settings->contains (key))
             continue;
 
-        const auto value = settingValueFromText (xml->getStringAttribute (key));
+        const auto value = settingValueFromText ((*settings)[key].toString());
         if (! value.isVoid())
             state.setProperty (key, value, nullptr);
     }

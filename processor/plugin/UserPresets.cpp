@@ -2,7 +2,7 @@
 // display settings kept.
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateProperties.h"
-#include "processor/state/UntrustedText.h"
+#include "processor/state/StateReader.h"
 #include "processor/state/StateChoices.h"
 
 namespace
@@ -49,7 +49,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
     bool loaded = false;
     stateWork.change ([&]
     {
-        auto tree = stateTreeFromXml (xmlFromUntrustedFile (file).get(), valueTreeState.state.getType());
+        auto tree = stateTreeFromFile (file, valueTreeState.state.getType());
         if (! tree.isValid())
             return;
 

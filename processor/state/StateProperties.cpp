@@ -1,6 +1,8 @@
 #include "processor/state/StateProperties.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -22,20 +24,6 @@ int readWholeNumber (const juce::String& text)
 {
     const double value = text.getDoubleValue();
     return std::isfinite (value) ? (int) juce::jlimit (-1.0e9, 1.0e9, value) : 0;
-}
-
-juce::ValueTree stateTreeFromXml (const juce::XmlElement* xml, const juce::Identifier& stateType)
-{
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return {};
-
-    const auto parsed = juce::ValueTree::fromXml (*xml);
-    if (! parsed.isValid())
-        return {};
-
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
-    return tree;
 }
 
 void removeAbSlots (juce::ValueTree& tree)
@@ -73,23 +61,38 @@ juce::String formatCurve256 (const float* curve)
 
 bool parseCurve256 (const juce::String& text, float* curve)
 {
-    juce::StringArray tokens;
-    for (int start = 0; start <= text.length();)
-    {
-        auto end = text.indexOfChar (start, ' ');
-        if (end < 0)
-            end = text.length();
+    // The tokens' bounds, found in one walk; counting stops at the first token past the 256th.
+    std::vector<std::pair<juce::CharPointer_UTF8, juce::CharPointer_UTF8>> tokens;
+    tokens.reserve (curvePoints);
 
-        const auto token = text.substring (start, end);
-        if (token.trim().isNotEmpty())
-            tokens.add (token);
-        start = end + 1;
+    auto start = text.getCharPointer();
+    bool blank = true;
+    for (auto p = start;; )
+    {
+        const auto c = *p;
+        if (c == ' ' || c == 0)
+        {
+            if (! blank && (int) tokens.size() == curvePoints)
+                return false;
+            if (! blank)
+                tokens.emplace_back (start, p);
+            if (c == 0)
+                break;
+            ++p;
+            start = p;
+            blank = true;
+        }
+        else
+        {
+            blank = blank && juce::CharacterFunctions::isWhitespace (c);
+            ++p;
+        }
     }
 
-    if (tokens.size() != curvePoints)
+    if ((int) tokens.size() != curvePoints)
         return false;
 
     for (int i = 0; i < curvePoints; ++i)
-        curve[i] = readFiniteFloat (tokens[i]);
+        curve[i] = readFiniteFloat (juce::String (tokens[(size_t) i].first, tokens[(size_t) i].second));
     return true;
 }

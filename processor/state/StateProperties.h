@@ -15,12 +15,6 @@ float readFiniteFloat (const juce::String& text);
 // start with a finite number. (JUCE's getIntValue wraps long digit runs around and can overflow.)
 int readWholeNumber (const juce::String& text);
 
-// The tree of a saved host state or user preset. Its root is compared with stateType without regard to
-// letter case but the tree is always stored under stateType itself, since A/B slots are compared exactly
-// and a tree kept under another spelling would come back as an empty slot. Invalid when there is no XML,
-// the root is another one or the XML holds no tree.
-juce::ValueTree stateTreeFromXml (const juce::XmlElement* xml, const juce::Identifier& stateType);
-
 // Removes every "AB" child: the A/B slots travel only beside the state in a host save, never inside it.
 void removeAbSlots (juce::ValueTree& tree);
 
@@ -32,5 +26,5 @@ void replaceNonFiniteParameterValues (juce::ValueTree& tree);
 juce::String formatCurve256 (const float* curve);
 
 // Splits at single spaces and drops empty or blank tokens; exactly 256 tokens fill curve and give
-// true, any other count gives false and leaves curve unchanged.
+// true, any other count gives false and leaves curve unchanged. One pass over the text, whatever it holds.
 bool parseCurve256 (const juce::String& text, float* curve);

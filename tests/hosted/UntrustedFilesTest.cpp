@@ -1,10 +1,13 @@
-// The damaged and hostile files of tests/data/untrusted through the plug-in's real ways in: a host
-// restoring a project into the built bundle, the preset menu and the load dialog, a new instance that
-// reads the settings file, and the editor opened afterwards. Each call must return (CTest's timeout
-// catches a hang) with what the plug-in does for an unreadable file of that kind.
+// The damaged and hostile files of tests/data/untrusted, and those too large to keep there, through the
+// plug-in's real ways in: a host restoring a project into the built bundle, the preset menu and the load
+// dialog, a new instance that reads the settings file, and the editor opened afterwards on the favourites
+// file. Each call must return within its budget of time and memory with what the plug-in does for an
+// unreadable file of that kind.
 #include "processor/state/StateChoices.h"
+#include "support/CostBudget.h"
 #include "support/EditorCommands.h"
 #include "support/HostedBundle.h"
+#include "support/HostileInputs.h"
 
 using namespace testing_support;
 
@@ -22,6 +25,11 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock bytes;
     EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
     return bytes;
+}
+
+juce::MemoryBlock blockOf (const std::string& bytes)
+{
+    return { bytes.data(), bytes.size() };
 }
 
 // The settings files that cannot be read at all (the others hold a value out of range).
@@ -60,20 +68,28 @@ TEST (UntrustedFiles, AHostRestoringADamagedProjectChangesNothing)
     juce::MemoryBlock before;
     instance->getStateInformation (before);
 
-    const auto files = reproducers ("state-");
-    ASSERT_GE (files.size(), 4);
-    for (const auto& file : files)
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> blocks;
+    for (const auto& file : reproducers ("state-"))
+        blocks.emplace_back (file.getFileName(), bytesOf (file));
+    ASSERT_GE (blocks.size(), 8u);
+    for (const auto& [what, text] : largeHostileStates())
+        blocks.emplace_back (what, blockOf (hostStateBytes (text)));
+
+    for (const auto& [what, block] : blocks)
     {
-        const auto hostState = hostStateForBlock (bytesOf (file));
-        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        const auto hostState = hostStateForBlock (block);
+        // The host's own wrapping (base64 inside its XML) is read by the host's side of JUCE, not by the
+        // plug-in: its cost is that of any state of the same size, which the budget leaves room for.
+        const auto cost = measureCost ([&] { instance->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
+        expectWithinBudget (cost, 0.5, 50, what);
         pumpMessages (20);
 
         juce::MemoryBlock after;
         instance->getStateInformation (after);
         const auto afterXml = pluginXml (after);
-        ASSERT_NE (afterXml, nullptr) << file.getFileName();
-        EXPECT_TRUE (afterXml->isEquivalentTo (pluginXml (before).get(), false)) << file.getFileName();
-        EXPECT_EQ (instance->getCurrentProgram(), 5) << file.getFileName();
+        ASSERT_NE (afterXml, nullptr) << what;
+        EXPECT_TRUE (afterXml->isEquivalentTo (pluginXml (before).get(), false)) << what;
+        EXPECT_EQ (instance->getCurrentProgram(), 5) << what;
     }
 }
 
@@ -81,27 +97,33 @@ TEST_F (UntrustedFilesTest, DamagedPresetsFromTheMenuSayTheyCannotBeLoadedAndCha
 {
     presetFolder().createDirectory();
     const auto files = reproducers ("preset-");
-    ASSERT_GE (files.size(), 4);
+    ASSERT_GE (files.size(), 8);
     for (const auto& file : files)
         ASSERT_TRUE (file.copyFileTo (presetFolder().getChildFile (file.getFileName())));
+    const auto large = largeHostileStates();
+    for (size_t i = 0; i < large.size(); ++i)
+        ASSERT_TRUE (presetFolder().getChildFile ("large-" + juce::String ((int) i) + ".qvpreset")
+                         .replaceWithData (large[i].text.data(), large[i].text.size()));
 
     EditorHarness h;
     h.processor.loadFactoryPreset (7);
     h.processor.setParameterPlain ("b0gain", 2.5f);
     auto built = h.root().buildPresetMenu();
-    ASSERT_EQ (built.userFiles.size(), files.size());
+    ASSERT_EQ (built.userFiles.size(), files.size() + (int) large.size());
 
     for (int index = 0; index < built.userFiles.size(); ++index)
     {
         const auto name = built.userFiles[index].getFileName();
         h.root().toastText = {};
-        h.root().presetMenuResult (10001 + index, built.userFiles);
+        const auto fromMenu = measureCost ([&] { h.root().presetMenuResult (10001 + index, built.userFiles); });
+        expectWithinBudget (fromMenu, 0.5, 50, name);
         EXPECT_EQ (shownStatus (h.root()), "Preset could not be loaded") << name;
 
         // The load dialog refuses it without a word.
         h.root().toastText = {};
         h.root().toastSecondsLeft = 0.0;
-        h.root().presetFileChosen (built.userFiles[index]);
+        const auto fromDialog = measureCost ([&] { h.root().presetFileChosen (built.userFiles[index]); });
+        expectWithinBudget (fromDialog, 0.5, 50, name);
         EXPECT_TRUE (shownStatus (h.root()).isEmpty()) << name;
 
         EXPECT_FLOAT_EQ (h.value ("b0gain"), 2.5f) << name;
@@ -112,16 +134,22 @@ TEST_F (UntrustedFilesTest, DamagedPresetsFromTheMenuSayTheyCannotBeLoadedAndCha
 
 TEST_F (UntrustedFilesTest, AnUnreadableSettingsFileLeavesANewInstanceOnItsDefaults)
 {
-    int tried = 0;
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> settings;
     for (const auto& file : reproducers ("settings-"))
+        if (isUnreadableSettings (file))
+            settings.emplace_back (file.getFileName(), bytesOf (file));
+    EXPECT_GE (settings.size(), 6u);
+    for (const auto& [what, text] : largeHostileSettings())
+        settings.emplace_back (what, blockOf (text));
+
+    for (const auto& [name, bytes] : settings)
     {
-        if (! isUnreadableSettings (file))
-            continue;
-        ++tried;
-        writeSettings (bytesOf (file));
+        writeSettings (bytes);
 
         EditorHarness h; // a new instance, which reads the file, and its editor
-        const auto name = file.getFileName();
+        // Every new instance reads the file: it never holds one up for long.
+        const auto cost = measureCost ([&] { h.processor.loadSettings(); });
+        expectWithinBudget (cost, 0.05, 50, name);
         EXPECT_EQ (h.value ("quality"), 1.0f) << name;
         const auto& state = h.processor.getValueTreeState().state;
         EXPECT_EQ ((int) state["anaRange"], 1) << name;
@@ -130,7 +158,50 @@ TEST_F (UntrustedFilesTest, AnUnreadableSettingsFileLeavesANewInstanceOnItsDefau
         EXPECT_FALSE (state.hasProperty ("fps")) << name;
         expectEditorChoices (h, 1, 1, 0, name);
     }
-    EXPECT_GE (tried, 4);
+}
+
+TEST_F (UntrustedFilesTest, TheEditorOpensOnAFavouritesFileOfAnySizeWithoutDelay)
+{
+    // The editor opens on "INIT", a favourite in the first file; the second is too large to be read.
+    const auto keyLines = [] (int count)
+    {
+        juce::MemoryOutputStream out;
+        out << "factory:INIT\r\n";
+        for (int i = 0; i < count; ++i)
+            out << "user:Preset " << juce::String (i).paddedLeft ('0', 6) << "\r\n";
+        return juce::MemoryBlock (out.getData(), out.getDataSize());
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool readable;
+    } cases[] = {
+        { "25,000 lines", keyLines (25000), true },
+        { "100,000 lines", keyLines (100000), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        settingsFolder().createDirectory();
+        ASSERT_TRUE (favouritesFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EditorHarness h;
+        h.root().tick (0.06);
+        EXPECT_EQ (h.root().favouriteStar.filled, c.readable) << c.what;
+
+        // Opening reads the file once; so does every refresh after another instance changed it.
+        const auto cost = measureCost ([&] { h.root().favourites.load(); });
+        expectWithinBudget (cost, 0.05, 50, c.what);
+
+        // The star on a file that cannot be read says so and leaves the file as it is.
+        if (! c.readable)
+        {
+            h.root().starClicked();
+            EXPECT_TRUE (shownStatus (h.root()).startsWith ("Favourite not saved")) << c.what;
+            EXPECT_TRUE (bytesOf (favouritesFile()) == c.bytes) << c.what;
+        }
+    }
 }
 
 TEST_F (UntrustedFilesTest, SettingsOutOfRangeOpenOnTheChoiceTheyStandForAndTravelInRange)

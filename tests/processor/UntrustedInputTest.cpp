@@ -6,7 +6,10 @@
 #include "processor/reference/SpectrumBands.h"
 #include "processor/state/StateChoices.h"
 #include "processor/state/StateProperties.h"
+#include "processor/state/StateReader.h"
 #include "processor/state/UntrustedText.h"
+#include "support/CostBudget.h"
+#include "support/HostileInputs.h"
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 #include "support/TestAudio.h"
@@ -43,10 +46,11 @@ juce::File scratch (const char* name)
 // some character and read on, so only the check before parsing can tell such text from valid text.
 const std::string invalidUtf8 = "\xC3" "A";
 
-// The XML text with an extra attribute holding invalidUtf8 on the element `tag`.
-std::string withInvalidNote (std::string text, const std::string& tag)
+// The XML text with an extra attribute holding invalidUtf8 on the element `tag`: an attribute the reader
+// knows, so that only the text's bytes make it unreadable.
+std::string withInvalidNote (std::string text, const std::string& tag, const std::string& attribute = "matchRefName")
 {
-    text.insert (text.find ("<" + tag) + 1 + tag.size(), " note=\"" + invalidUtf8 + "\"");
+    text.insert (text.find ("<" + tag) + 1 + tag.size(), " " + attribute + "=\"" + invalidUtf8 + "\"");
     return text;
 }
 
@@ -134,124 +138,269 @@ struct LearnedProcessor : ::testing::Test
 //==============================================================================
 TEST (UntrustedText, ReadsValidTextInEveryEncodingAndRefusesInvalidUtf8)
 {
-    const std::string xml = "<a b=\"\xC3\xA9\"/>"; // an e with acute accent, in UTF-8
-    const std::string utf16le { "\xFF\xFE<\0a\0/\0>\0", 10 };
-    const std::string utf16be { "\xFE\xFF\0<\0a\0/\0>", 10 };
+    const std::string xml = "<QUORVANE matchRefName=\"\xC3\xA9\"/>"; // an e with acute accent, in UTF-8
+    std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+    for (const char c : std::string ("<QUORVANE matchRefName=\"e\"/>"))
+    {
+        utf16le += { c, '\0' };
+        utf16be += { '\0', c };
+    }
 
     for (const auto& valid : { xml, "\xEF\xBB\xBF" + xml, utf16le, utf16be })
     {
-        const auto parsed = xmlFromUntrustedBytes (valid.data(), valid.size());
-        ASSERT_NE (parsed, nullptr) << valid;
-        EXPECT_TRUE (parsed->hasTagName ("a"));
+        const auto text = textFromUntrustedBytes (valid.data(), valid.size());
+        ASSERT_TRUE (text.has_value()) << valid;
+        EXPECT_TRUE (stateTreeFromText (*text, "QUORVANE").isValid()) << valid;
     }
-    EXPECT_EQ (xmlFromUntrustedBytes (xml.data(), xml.size())->getStringAttribute ("b"), juce::String::fromUTF8 ("\xC3\xA9"));
+    EXPECT_EQ (stateTreeFromText (*textFromUntrustedBytes (xml.data(), xml.size()), "QUORVANE")["matchRefName"].toString(),
+               juce::String::fromUTF8 ("\xC3\xA9"));
 
     // A lead byte at the very end, one whose continuation is missing or not a continuation, a stray
     // continuation byte and a lead byte no UTF-8 has.
     for (const std::string invalid : { "<a>\xF7", "<a b=\"\xC3\"/>", "<a>\xE2\x82</a>", "<a>\x80</a>", "<a>\xF8\x88\x80\x80\x80</a>" })
-    {
         EXPECT_FALSE (textFromUntrustedBytes (invalid.data(), invalid.size()).has_value()) << invalid;
-        EXPECT_EQ (xmlFromUntrustedBytes (invalid.data(), invalid.size()), nullptr) << invalid;
-    }
 
     // The text ends at a zero byte, whatever follows it.
     const std::string withZero { "<a/>\0\xF7", 6 };
     EXPECT_EQ (textFromUntrustedBytes (withZero.data(), withZero.size()), juce::String ("<a/>"));
 }
 
-TEST (UntrustedText, HostBlocksAreReadLikeJuceReadsThem)
+TEST (UntrustedText, FilesAreMeasuredBeforeTheyAreRead)
+{
+    const auto file = scratch ("sized.txt");
+    ASSERT_TRUE (file.replaceWithText ("12345"));
+    EXPECT_EQ (textFromUntrustedFile (file, 5), juce::String ("12345"));
+    EXPECT_FALSE (textFromUntrustedFile (file, 4).has_value());
+    EXPECT_FALSE (textFromUntrustedFile (scratch ("missing.txt"), 5).has_value());
+
+    // A device that never ends is read no further than the limit.
+    EXPECT_FALSE (bytesOfUntrustedFile (juce::File ("/dev/zero"), 1000).has_value());
+    file.deleteFile();
+}
+
+TEST (StateReader, HostBlocksAreReadLikeJuceReadsThem)
 {
     juce::XmlElement element ("QUORVANE");
-    element.setAttribute ("x", 3);
+    element.setAttribute ("preset", 3);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (element, block);
 
-    const auto read = xmlFromHostStateBlock (block.getData(), (int) block.getSize());
-    ASSERT_NE (read, nullptr);
-    EXPECT_TRUE (read->isEquivalentTo (&element, false));
+    const auto read = stateTreeFromHostStateBlock (block.getData(), (int) block.getSize(), "QUORVANE");
+    ASSERT_TRUE (read.isValid());
+    EXPECT_EQ (read["preset"].toString(), "3");
 
     // Cut short inside the text, a wrong header or an empty text: nothing.
-    EXPECT_EQ (xmlFromHostStateBlock (block.getData(), 20), nullptr);
+    EXPECT_FALSE (stateTreeFromHostStateBlock (block.getData(), 20, "QUORVANE").isValid());
     auto wrongMagic = block;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    EXPECT_EQ (xmlFromHostStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize()), nullptr);
-    EXPECT_EQ (xmlFromHostStateBlock (block.getData(), 8), nullptr);
+    EXPECT_FALSE (stateTreeFromHostStateBlock (wrongMagic.getData(), (int) wrongMagic.getSize(), "QUORVANE").isValid());
+    EXPECT_FALSE (stateTreeFromHostStateBlock (block.getData(), 8, "QUORVANE").isValid());
 }
 
-TEST (UntrustedText, RefusesXmlOurWritersNeverWrite)
+namespace
 {
-    const auto nested = [] (int depth)
+std::string params (size_t count)
+{
+    return repeated ("<PARAM id=\"b0gain\" value=\"1\"/>", count);
+}
+} // namespace
+
+TEST (StateReader, ReadsOnlyWhatOurWritersWrite)
+{
+    // A text of exactly the largest size: a state padded with a comment.
+    const auto padded = [] (size_t size)
     {
+        const std::string head = "<QUORVANE><!--", tail = "--></QUORVANE>";
+        return head + std::string (size - head.size() - tail.size(), 'x') + tail;
+    };
+
+    const struct
+    {
+        const char* what;
         std::string text;
-        for (int i = 0; i < depth; ++i)
-            text += "<a>";
-        for (int i = 0; i < depth; ++i)
-            text += "</a>";
-        return text;
+        bool readable;
+    } cases[] = {
+        { "our declaration, line ends and references", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QUORVANE matchRefName="
+              "\"&lt;&gt;&amp;&quot;&apos;&#10;&#233;&#x1F600;\">\r\n  <PARAM id=\"b0gain\" value=\"1\"/>\r\n</QUORVANE>\r\n", true },
+        { "comments anywhere", "<!-- a --><QUORVANE><!-- b --><PARAM id=\"x\" value=\"1\"/></QUORVANE><!-- c -->", true },
+        { "the root in another letter case", "<quorvane/>", true },
+        { "both slots, one of them a state", "<QUORVANE><AB active=\"1\"><QUORVANE preset=\"2\"><PARAM id=\"a\" value=\"1\"/></QUORVANE><Empty/></AB></QUORVANE>", true },
+        { "a slot in another letter case", "<QUORVANE><AB><quorvane/></AB></QUORVANE>", true },
+        { "every value at its longest", stateWith (" preset=\"" + std::string (64, '1') + "\" steps23=\"" + std::string (1024, ',') + "\" matchRef=\""
+              + std::string (16384, ' ') + "\" matchRefName=\"" + std::string (4096, 'n') + "\""), true },
+        { "4096 parameters", stateWith ("", params (4096)), true },
+        { "a text of the largest size", padded (largestStateText), true },
+
+        { "a processing instruction, then text", "<QUORVANE><?x?>b</QUORVANE>", false },
+        { "a second processing instruction", "<?xml version=\"1.0\"?><?x?><QUORVANE/>", false },
+        { "a stylesheet", "<?xml-stylesheet href=\"a\"?><QUORVANE/>", false },
+        { "a self-referring entity", "<!DOCTYPE a [<!ENTITY x \"a&x;\">]><QUORVANE matchRefName=\"&x;\"/>", false },
+        { "a DOCTYPE alone", "<!DOCTYPE QUORVANE><QUORVANE/>", false },
+        { "a comment opening as it closes", "<QUORVANE><!--><![CDATA[--><?x?>c]]></QUORVANE>", false },
+        { "a quote inside a tag", "<QUORVANE><b \"<?x?>c", false },
+        { "a reference inside a tag", "<QUORVANE><b &#x", false },
+        { "an unknown entity", "<QUORVANE matchRefName=\"&x;\"/>", false },
+        { "an entity in capitals", "<QUORVANE matchRefName=\"&AMP;\"/>", false },
+        { "a reference the text ends in", "<QUORVANE matchRefName=\"&#x", false },
+        { "a reference without its end", "<QUORVANE matchRefName=\"&#x41\"/>", false },
+        { "a bare ampersand", "<QUORVANE matchRefName=\"x & y\"/>", false },
+        { "a code point beyond Unicode", "<QUORVANE matchRefName=\"&#x110000;\"/>", false },
+        { "a surrogate", "<QUORVANE matchRefName=\"&#xD800;\"/>", false },
+        { "a zero", "<QUORVANE matchRefName=\"&#0;\"/>", false },
+        { "a reference with letters", "<QUORVANE matchRefName=\"&#12a;\"/>", false },
+        { "a '<' in a value", "<QUORVANE matchRefName=\"<\"/>", false },
+        { "text", "<QUORVANE>text</QUORVANE>", false },
+        { "CDATA", "<QUORVANE><![CDATA[x]]></QUORVANE>", false },
+        { "text before the root", "junk<QUORVANE/>", false },
+        { "text after the root", "<QUORVANE/>junk", false },
+        { "two roots", "<QUORVANE/><QUORVANE/>", false },
+        { "another root", "<QUORVANE2/>", false },
+        { "no root", "<!-- only -->", false },
+        { "an open root", "<QUORVANE>", false },
+        { "a base64 attribute", "<QUORVANE base64:a=\"-1.\"/>", false },
+        { "a base64 property", "<QUORVANE base64:matchRefName=\"2147483647.\"/>", false },
+        { "an unknown property", "<QUORVANE note=\"1\"/>", false },
+        { "a property twice", "<QUORVANE preset=\"1\" preset=\"2\"/>", false },
+        { "an unknown element", "<QUORVANE><OTHER/></QUORVANE>", false },
+        { "a parameter with more", "<QUORVANE><PARAM id=\"a\" value=\"1\" min=\"0\"/></QUORVANE>", false },
+        { "a parameter holding one", "<QUORVANE><PARAM id=\"a\"><PARAM id=\"b\"/></PARAM></QUORVANE>", false },
+        { "two A/B elements", "<QUORVANE><AB/><AB/></QUORVANE>", false },
+        { "three slots", "<QUORVANE><AB><Empty/><Empty/><Empty/></AB></QUORVANE>", false },
+        { "slots inside a slot", "<QUORVANE><AB><QUORVANE><AB/></QUORVANE></AB></QUORVANE>", false },
+        { "an empty slot with a property", "<QUORVANE><AB><Empty preset=\"1\"/></AB></QUORVANE>", false },
+        { "another slot element", "<QUORVANE><AB><empty/></AB></QUORVANE>", false },
+        { "A/B with another property", "<QUORVANE><AB preset=\"1\"/></QUORVANE>", false },
+        { "nesting", stateWith ("", repeated ("<AB>", 40) + repeated ("</AB>", 40)), false },
+        { "a number too long", stateWith (" preset=\"" + std::string (65, '1') + "\""), false },
+        { "steps too long", stateWith (" steps0=\"" + std::string (1025, ',') + "\""), false },
+        { "a curve too long", stateWith (" matchRef=\"" + std::string (16385, ' ') + "\""), false },
+        { "a name too long", stateWith (" userPresetName=\"" + std::string (4097, 'n') + "\""), false },
+        { "a parameter's id too long", stateWith ("", "<PARAM id=\"" + std::string (65, 'b') + "\" value=\"1\"/>"), false },
+        { "4097 parameters", stateWith ("", params (4097)), false },
+        { "a text beyond the largest size", padded (largestStateText + 1), false },
     };
 
-    // Each of these either hangs, crashes or grows without limit in JUCE's parser, or is of the same kind.
-    const std::string refused[] = {
-        "<a><?x?>b</a>",                                          // processing instruction, then text: endless loop
-        "<?xml version=\"1.0\"?><?x?><a/>",                      // a second processing instruction
-        "<a <?x?> b=\"1\"/>",                                    // one between the attributes
-        "<?xml-stylesheet href=\"a\"?><a/>",                     // not the XML declaration
-        "<!DOCTYPE a [<!ENTITY x \"a&x;\">]><a b=\"&x;\"/>",   // self-referring entity: stack overflow
-        "<!DOCTYPE a><a/>",
-        "<!doctype a><a/>",
-        "<a><!ENTITY x \"y\"></a>",
-        "<a b=\"&x;\"/>",                                        // unknown entities
-        "<a>&<b/>;</a>",                                          // ... which the parser reads back as elements
-        "<a b=\"&#x",                                             // a reference the text ends in: over-read
-        "<a b=\"&#x110000;\"/>",                                  // beyond Unicode
-        "<a b=\"&#0;\"/>",
-        "<a b=\"&#12a;\"/>",
-        "<a b=\"x & y\"/>",
-        "<a>&amp</a>",
-        nested (33),                                              // nesting that grows the parser's stack
-    };
-    for (const auto& text : refused)
+    for (const auto& c : cases)
     {
-        EXPECT_FALSE (isXmlOurWritersCouldHaveWritten (juce::String::fromUTF8 (text.data(), (int) text.size()))) << text;
-        EXPECT_EQ (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+        const auto tree = stateTreeFromText (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), "QUORVANE");
+        EXPECT_EQ (tree.isValid(), c.readable) << c.what;
+        if (tree.isValid())
+        {
+            EXPECT_EQ (tree.getType().toString(), "QUORVANE") << c.what;
+        }
     }
 
-    const std::string accepted[] = {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a b=\"&lt;&gt;&amp;&quot;&apos;&#10;&#x1F600;\"/>",
-        "  <a><!-- a note --><![CDATA[<?x?>]]>text &AMP; more</a>",
-        "<a b='<?x?> <!DOCTYPE'/>",                                 // inside a value it is only text
-        nested (32),
-    };
-    for (const auto& text : accepted)
-        EXPECT_NE (xmlFromUntrustedBytes (text.data(), text.size()), nullptr) << text;
+    // Read as they are written: references decoded, the order kept, slots under their own names.
+    const auto tree = stateTreeFromText (juce::String (cases[0].text), "QUORVANE");
+    EXPECT_EQ (tree["matchRefName"].toString(), juce::String::fromUTF8 ("<>&\"'\n\xC3\xA9\xF0\x9F\x98\x80"));
+    const auto slots = stateTreeFromText (juce::String (cases[4].text), "QUORVANE").getChild (0);
+    EXPECT_EQ (slots.getChild (0).getType().toString(), "quorvane");
 }
 
-TEST (UntrustedText, EverythingOurWritersWriteIsRead)
+TEST (StateReader, SettingsAreOneElementOfKnownAttributes)
 {
-    // Text with every character the writer escapes, some it writes as character references and one
-    // beyond the 16-bit range.
-    const auto awkward = juce::String::fromUTF8 ("a&b<c>d\"e'f\tg\nh\r\xc3\xa9 \xf0\x9f\x98\x80 ]]> <?x?> &x;");
-    juce::XmlElement root ("QUORVANE");
-    root.setAttribute ("matchRefName", awkward);
-    auto* parent = &root;
-    for (int depth = 1; depth < 32; ++depth)
-        parent = parent->createNewChildElement ("PARAM");
-    parent->setAttribute ("value", awkward);
-
-    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
-                                juce::XmlElement::TextFormat().withoutHeader() })
+    const auto file = scratch ("settings.xml");
+    const juce::StringArray names { "quality", "anaTilt" };
+    const struct
     {
-        const auto text = root.toString (format).toStdString();
-        const auto read = xmlFromUntrustedBytes (text.data(), text.size());
-        ASSERT_NE (read, nullptr) << text;
-        EXPECT_TRUE (read->isEquivalentTo (&root, false)) << text;
+        const char* text;
+        bool readable;
+    } cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QuorvaneSettings quality=\"2\" anaTilt=\"6.0\"/>\r\n", true },
+        { "<Anything anaTilt=\" x&amp;\"/>", true },
+        { "<QuorvaneSettings anaTilt=\"2\" other=\"1\"/>", false },
+        { "<QuorvaneSettings quality=\"2\" quality=\"1\"/>", false },
+        { "<QuorvaneSettings quality=\"2\"><a/></QuorvaneSettings>", false },
+        { "<QuorvaneSettings quality=\"2\">text</QuorvaneSettings>", false },
+        { "<!DOCTYPE a [<!ENTITY x \"a&x;\">]><QuorvaneSettings anaTilt=\"&x;\"/>", false },
+        { "<QuorvaneSettings anaTilt=\"00000000000000000000000000000000000000000000000000000000000000001\"/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto settings = settingsFromFile (file, names);
+        EXPECT_EQ (settings.has_value(), c.readable) << c.text;
     }
 
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (root, block);
-    const auto read = xmlFromHostStateBlock (block.getData(), (int) block.getSize());
-    ASSERT_NE (read, nullptr);
-    EXPECT_TRUE (read->isEquivalentTo (&root, false));
+    ASSERT_TRUE (file.replaceWithText (cases[0].text));
+    const auto settings = settingsFromFile (file, names);
+    ASSERT_TRUE (settings.has_value());
+    EXPECT_EQ ((*settings)["quality"].toString(), "2");
+    EXPECT_EQ ((*settings)["anaTilt"].toString(), "6.0");
+
+    ASSERT_TRUE (file.replaceWithText ("<a/>" + juce::String::repeatedString (" ", (int) largestSettingsText)));
+    EXPECT_FALSE (settingsFromFile (file, names).has_value());
+    file.deleteFile();
+}
+
+namespace
+{
+// The tree JUCE's own parser reads from our writer's text (trusted here: we wrote it), as the reader
+// before StateReader built it.
+juce::ValueTree juceReading (const juce::MemoryBlock& block)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr)
+        return {};
+    juce::ValueTree tree ("QUORVANE");
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    return tree;
+}
+
+void expectSameReading (const juce::MemoryBlock& block, const juce::String& what)
+{
+    const auto expected = juceReading (block);
+    ASSERT_TRUE (expected.isValid()) << what;
+    const auto read = stateTreeFromHostStateBlock (block.getData(), (int) block.getSize(), "QUORVANE");
+    ASSERT_TRUE (read.isValid()) << what;
+    EXPECT_TRUE (read.isEquivalentTo (expected)) << what;
+    EXPECT_EQ (read.toXmlString(), expected.toXmlString()) << what; // the same order, too
+}
+} // namespace
+
+TEST (StateReader, ReadsEveryStateOurWriterWritesAsJuceReadItBefore)
+{
+    QuorvaneProcessor processor;
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+    {
+        processor.loadFactoryPreset (program);
+        expectSameReading (saveState (processor), "program " + juce::String (program));
+    }
+
+    // Every parameter at either end of its range, every band with its own pattern, a curve of the longest
+    // numbers, names with every character the writer escapes, and both slots filled.
+    const auto awkward = juce::String::fromUTF8 ("a&b<c>d\"e'f\tg\nh\r\xc3\xa9 \xf0\x9f\x98\x80 ]]> <?x?> &x; <!-- --> \x01");
+    for (const bool top : { false, true })
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (top ? 1.0f : 0.0f);
+        for (int band = 0; band < numBands; ++band)
+            for (int step = 0; step < numMotionSteps; ++step)
+                processor.setMotionStep (band, step, top ? 1.0f : (float) step / 16.0f);
+
+        float curve[numCurveBands];
+        std::fill (curve, curve + numCurveBands, top ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max());
+        auto& state = processor.getValueTreeState().state;
+        state.setProperty ("matchRef", formatCurve256 (curve), nullptr);
+        state.setProperty ("matchRefName", awkward + juce::String::repeatedString ("n", 200), nullptr);
+        state.setProperty ("userPresetName", awkward, nullptr);
+        for (const auto* property : { "anaRange", "anaSpeed", "fps", "uiTab" })
+            state.setProperty (property, top ? "1e10" : "-1e10", nullptr);
+        state.setProperty ("anaTilt", top ? 1.0e300 : -1.0e300, nullptr);
+        processor.copyToOtherAB();
+        processor.switchAB (1);
+        expectSameReading (saveState (processor), top ? "every field at the top" : "every field at the bottom");
+    }
+
+    // A user preset file: the same text without the slots.
+    const auto file = scratch ("extreme.qvpreset");
+    ASSERT_TRUE (processor.saveUserPreset (file));
+    juce::ValueTree expected ("QUORVANE");
+    expected.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*juce::parseXML (file)), nullptr);
+    const auto read = stateTreeFromFile (file, "QUORVANE");
+    EXPECT_TRUE (read.isEquivalentTo (expected));
+    EXPECT_EQ (read.toXmlString(), expected.toXmlString());
+    file.deleteFile();
 }
 
 TEST (UntrustedState, ChoicesReadAsTheEntryTheyStandFor)
@@ -361,7 +510,7 @@ TEST (UntrustedState, SettingsFileWithInvalidUtf8IsIgnored)
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
     const std::string valid = "<QuorvaneSettings quality=\"2\" anaTilt=\"6\"/>";
-    for (const auto& damaged : { withInvalidNote (valid, "QuorvaneSettings"), std::string ("<a>\xF7") })
+    for (const auto& damaged : { withInvalidNote (valid, "QuorvaneSettings", "fps"), std::string ("<a>\xF7") })
     {
         ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
         QuorvaneProcessor processor;
@@ -396,6 +545,177 @@ TEST (UntrustedState, CapturedSpectrumWithInvalidUtf8IsRefused)
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
     EXPECT_TRUE (processor.loadCapturedReference());
     file.deleteFile();
+}
+
+//==============================================================================
+namespace
+{
+enum class EntryPoint
+{
+    hostState,
+    userPreset,
+    settingsFile,
+    capturedReference
+};
+
+struct HostileInput
+{
+    juce::String what;
+    EntryPoint entry;
+    std::string bytes;
+};
+
+// The reproducers of tests/data/untrusted for the state, user preset, settings and captured-spectrum
+// readers (the settings files that only hold a value out of range are readable: SettingsFileTest).
+std::vector<HostileInput> reproducers()
+{
+    const std::pair<const char*, EntryPoint> prefixes[] = {
+        { "state-", EntryPoint::hostState }, { "preset-", EntryPoint::userPreset },
+        { "settings-", EntryPoint::settingsFile }, { "captured-", EntryPoint::capturedReference },
+    };
+    std::vector<HostileInput> inputs;
+    for (const auto& [prefix, entry] : prefixes)
+    {
+        for (const auto& file : juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).findChildFiles (juce::File::findFiles, false, juce::String (prefix) + "*"))
+        {
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (file.loadFileAsData (bytes));
+            if (! file.getFileName().contains ("out-of-range"))
+                inputs.push_back ({ file.getFileName(), entry, std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()) });
+        }
+    }
+    return inputs;
+}
+
+// The hostile inputs too large to keep as files, made here: each once as a state and a preset, and the
+// settings file's and the captured spectrum's own.
+std::vector<HostileInput> generatedInputs()
+{
+    std::vector<HostileInput> inputs;
+    for (const auto& [what, text] : largeHostileStates())
+    {
+        inputs.push_back ({ what + " (state)", EntryPoint::hostState, hostStateBytes (text) });
+        inputs.push_back ({ what + " (preset)", EntryPoint::userPreset, text });
+    }
+    for (const auto& [what, text] : largeHostileSettings())
+        inputs.push_back ({ what, EntryPoint::settingsFile, text });
+    inputs.push_back ({ "200,000 spaces", EntryPoint::capturedReference, std::string (200000, ' ') });
+    inputs.push_back ({ "60 kB of spaces", EntryPoint::capturedReference, std::string (60000, ' ') });
+    inputs.push_back ({ "10 MB of numbers", EntryPoint::capturedReference, repeated ("1 ", tenMegabytes / 2) });
+    return inputs;
+}
+
+// Hands the input to its reader the way the plug-in meets it: restored by the host, loaded as a preset,
+// read as the settings file or loaded as the captured spectrum. True when it was read.
+bool readThroughEntryPoint (QuorvaneProcessor& processor, const HostileInput& input, const juce::File& scratchFile)
+{
+    switch (input.entry)
+    {
+        case EntryPoint::hostState:
+            processor.setStateInformation (input.bytes.data(), (int) input.bytes.size());
+            return false;
+        case EntryPoint::userPreset:
+            return processor.loadUserPreset (scratchFile);
+        case EntryPoint::settingsFile:
+            processor.loadSettings();
+            return false;
+        case EntryPoint::capturedReference:
+            return processor.loadCapturedReference();
+    }
+    return false;
+}
+
+juce::File fileFor (EntryPoint entry)
+{
+    switch (entry)
+    {
+        case EntryPoint::userPreset: return scratch ("hostile.qvpreset");
+        case EntryPoint::settingsFile: return QuorvaneProcessor::settingsFile();
+        case EntryPoint::capturedReference: return QuorvaneProcessor::capturedReferenceFile();
+        case EntryPoint::hostState: break;
+    }
+    return {};
+}
+} // namespace
+
+TEST (UntrustedInputs, EveryHostileInputIsRefusedWithinItsBudgetAndChangesNothing)
+{
+    auto inputs = reproducers();
+    const auto generated = generatedInputs();
+    inputs.insert (inputs.end(), generated.begin(), generated.end());
+    ASSERT_GE (inputs.size(), 40u);
+
+    QuorvaneProcessor processor;
+    processor.loadFactoryPreset (9);
+    processor.setParameterPlain ("b0gain", 2.5f);
+    const auto before = saveState (processor);
+
+    for (const auto& input : inputs)
+    {
+        const auto file = fileFor (input.entry);
+        if (file != juce::File())
+        {
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithData (input.bytes.data(), input.bytes.size()));
+        }
+
+        bool read = true;
+        const auto cost = measureCost ([&] { read = readThroughEntryPoint (processor, input, file); });
+        expectWithinBudget (cost, 0.5, 50, input.what);
+        EXPECT_FALSE (read) << input.what;
+        EXPECT_EQ (saveState (processor), before) << input.what;
+        EXPECT_TRUE (allParametersFinite (processor)) << input.what;
+        file.deleteFile();
+    }
+
+    // What a state of ours may hold at most is read, within the same budget.
+    // The most a state of ours may hold is read, within the same budget: 4,096 parameters, none of them ours.
+    const auto mostParameters = hostStateBytes (stateWith ("", repeated ("<PARAM id=\"x\" value=\"1\"/>", 4096)));
+    const auto cost = measureCost ([&] { processor.setStateInformation (mostParameters.data(), (int) mostParameters.size()); });
+    expectWithinBudget (cost, 0.5, 50, "4,096 parameters");
+    EXPECT_NE (saveState (processor), before);
+}
+
+TEST (UntrustedInputs, ValueReadersTakeOnePassOverAnyText)
+{
+    QuorvaneProcessor processor;
+    const auto tenMegabytesOf = [] (const char* piece) { return juce::String (repeated (piece, tenMegabytes / std::strlen (piece))); };
+    const auto longNumber = juce::String ("1" + std::string (tenMegabytes, '0'));
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        bool steps; // motion steps, else a curve
+        bool readable;
+    } cases[] = {
+        { "motion steps of 10 MB of commas", tenMegabytesOf (","), true, false },
+        { "motion steps of 10 MB of digits", tenMegabytesOf ("1"), true, false },
+        { "motion steps, one of 10 MB", longNumber + juce::String::repeatedString (",", 15), true, true },
+        { "a curve of 10 MB of spaces", tenMegabytesOf (" "), false, false },
+        { "a curve of 10 MB of numbers", tenMegabytesOf ("1 "), false, false },
+        { "a curve, one number of 10 MB", longNumber + juce::String::repeatedString (" 1", 255), false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool read = false;
+        float curve[numCurveBands] {};
+        const auto cost = measureCost ([&]
+        {
+            if (c.steps)
+            {
+                processor.getValueTreeState().state.setProperty (stepsPropertyName (0), c.text, nullptr);
+                processor.loadMotionPatterns();
+                read = processor.hasCustomSteps[0].load();
+            }
+            else
+            {
+                read = parseCurve256 (c.text, curve);
+            }
+        });
+        expectWithinBudget (cost, 0.5, 50, c.what);
+        EXPECT_EQ (read, c.readable) << c.what;
+    }
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "support/EditorCommands.h"
+#include "support/CostBudget.h"
 #include "ui/root/FavouritesStore.h"
 
 using namespace testing_support;
@@ -119,4 +120,63 @@ TEST_F (FavouritesStoreTest, FailedWriteIsReportedAndNotShownAsAFavourite)
     folder().deleteFile();
     EXPECT_TRUE (store.toggle ("Alpha", false));
     EXPECT_FALSE (store.lastSaveFailed);
+}
+
+TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOneIsNeverOverwritten)
+{
+    // Key lines of 19 bytes, as long as a short preset name makes them; 20,000 different keys repeat.
+    const auto keyLines = [] (int count)
+    {
+        juce::MemoryOutputStream out;
+        out << "#onlyFavs=1\r\n";
+        for (int i = 0; i < count; ++i)
+            out << "user:Preset " << juce::String (i % 20000).paddedLeft ('0', 5) << "\r\n";
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    };
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        int keys; // -1: unreadable
+    } cases[] = {
+        { "25,000 lines (475 kB)", keyLines (25000), 20000 },
+        { "half a megabyte of lines", keyLines (27500), 20000 },
+        { "100,000 lines (1.9 MB)", keyLines (100000), -1 },
+        { "10 MB of one line", std::string (10 << 20, 'x'), -1 },
+        { "a byte that is no UTF-8", "user:Mine\r\nuser:\xF7\r\n", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        settingsFolder().createDirectory();
+        ASSERT_TRUE (file().replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        // What opening the editor does: the store reads the file and the first refresh asks for the star.
+        std::unique_ptr<FavouritesStore> store;
+        const auto cost = measureCost ([&]
+        {
+            store = std::make_unique<FavouritesStore> ("Quorvane");
+            store->isFavourite ("Preset 19999", true);
+        });
+        expectWithinBudget (cost, 0.05, 50, c.what);
+
+        if (c.keys >= 0)
+        {
+            EXPECT_EQ (store->keys.size(), c.keys) << c.what;
+            EXPECT_TRUE (store->favouritesOnly) << c.what;
+            EXPECT_TRUE (store->isFavourite ("Preset 19999", true)) << c.what;
+            continue;
+        }
+
+        EXPECT_TRUE (store->keys.isEmpty()) << c.what;
+        EXPECT_FALSE (store->favouritesOnly) << c.what;
+        EXPECT_FALSE (store->toggle ("Preset 00001", true)) << c.what;
+        EXPECT_TRUE (store->lastSaveFailed) << c.what;
+        store->toggleFavouritesOnly();
+        EXPECT_FALSE (store->favouritesOnly) << c.what;
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file().loadFileAsData (after));
+        EXPECT_TRUE (after == juce::MemoryBlock (c.bytes.data(), c.bytes.size())) << c.what << ": the file was overwritten";
+    }
 }

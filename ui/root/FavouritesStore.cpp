@@ -1,8 +1,21 @@
 #include "ui/root/FavouritesStore.h"
 
+#include "processor/state/UntrustedText.h"
+
+#include <unordered_set>
+
 namespace
 {
 const juce::String modeLine { "#onlyFavs=1" };
+
+// The file holds a line per favourite; half a megabyte is some 25,000 of them. A larger file is not read
+// (nor overwritten), so that no file of any size holds up the editor.
+constexpr juce::int64 largestFile = 512 << 10;
+
+struct KeyHash
+{
+    size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hashCode64(); }
+};
 } // namespace
 
 FavouritesStore::FavouritesStore (const juce::String& folderName)
@@ -29,13 +42,37 @@ void FavouritesStore::load()
     lastFileTime = file.getLastModificationTime();
     lastFileSize = file.getSize();
 
-    for (const auto& rawLine : juce::StringArray::fromLines (file.loadFileAsString()))
+    const auto text = textFromUntrustedFile (file, largestFile);
+    unreadable = ! text.has_value() && file.exists();
+    if (! text.has_value())
+        return;
+
+    // One pass over the text: each line trimmed where it lies, each key looked up in a hash set rather
+    // than in the keys so far.
+    std::unordered_set<juce::String, KeyHash> seen;
+    for (auto p = text->getCharPointer(); ! p.isEmpty();)
     {
-        const auto line = rawLine.trim();
+        auto start = p;
+        while (! p.isEmpty() && *p != '\r' && *p != '\n')
+            ++p;
+        auto end = p;
+        if (*p == '\r' && *(p + 1) == '\n')
+            ++p;
+        if (! p.isEmpty())
+            ++p;
+
+        while (start != end && start.isWhitespace())
+            ++start;
+        while (end != start && (end - 1).isWhitespace())
+            --end;
+        if (start == end)
+            continue;
+
+        juce::String line (start, end);
         if (line == modeLine)
             favouritesOnly = true;
-        else if (line.isNotEmpty() && ! line.startsWithChar ('#'))
-            keys.addIfNotAlreadyThere (line);
+        else if (*start != '#' && seen.insert (line).second)
+            keys.add (std::move (line));
     }
 }
 
@@ -75,6 +112,11 @@ bool FavouritesStore::toggle (const juce::String& name, bool isUser)
         return false;
 
     load(); // never overwrite what another instance wrote a moment ago
+    if (unreadable)
+    {
+        lastSaveFailed = true; // a file this store cannot read is the user's to mend, never overwritten
+        return false;
+    }
     const bool nowFavourite = ! keys.contains (key);
     if (nowFavourite)
         keys.add (key);
@@ -90,6 +132,11 @@ bool FavouritesStore::toggle (const juce::String& name, bool isUser)
 void FavouritesStore::toggleFavouritesOnly()
 {
     load();
+    if (unreadable)
+    {
+        lastSaveFailed = true;
+        return;
+    }
     favouritesOnly = ! favouritesOnly;
     if (! save())
         load();

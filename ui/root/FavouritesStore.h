@@ -8,6 +8,8 @@
 // The file is UTF-8 text, one line per entry, every line ended by CR LF: "#onlyFavs=1" first while the
 // mode is on, then one key per line, "factory:" or "user:" followed by the preset's trimmed name.
 // Reading trims every line, ignores empty lines and other lines starting with "#", and drops duplicates.
+// A file that is not valid UTF-8 or larger than half a megabyte is unreadable: it reads as no keys and the mode
+// off, and changes leave it as it is (they fail as a failed write does).
 //
 // Another instance may change the file at any time. Queries re-read it when its modification time or
 // size differs from what this store last saw; changes always re-read it first, so a change made
@@ -47,6 +49,7 @@ public:
     juce::Time lastFileTime;
     juce::int64 lastFileSize = 0;
     bool lastSaveFailed = false; // the latest save could not write the file
+    bool unreadable = false;     // the file exists but the latest load could not read it
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavouritesStore)
