@@ -154,6 +154,7 @@ public:
 private:
     void snapshotEngineSettings() noexcept;
     void settleParametersOnTheirSteps();
+    void applyWholeState (const juce::ValueTree& tree);
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();

@@ -203,6 +203,13 @@ TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
     ASSERT_NE (dialog.getPeer(), nullptr);
     dialog.getPeer()->handleKeyPress (juce::KeyPress ('a', 0, 'a'));
     EXPECT_EQ (field->getText(), "a");
+
+    // Under a window manager the keyboard may stay with the editor's window (the manager puts the dialog's
+    // window up later, or does not focus it): what is typed there goes into the name all the same.
+    juce::Component::unfocusAllComponents();
+    editor->getPeer()->handleKeyPress (juce::KeyPress ('b', 0, 'b'));
+    EXPECT_EQ (field->getText(), "ab");
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
     if (const auto folder = screenshotFolder(); folder != juce::File())
         writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f), folder.getChildFile ("popup-save-dialog.png"));
 

@@ -97,6 +97,9 @@ public:
     bool loadUserPresetFile (const juce::File&);
     void openPresetFolder();
     void showSaveDialog();
+    // Puts the keyboard into the open SAVE dialog's name until it is there (for at most 2 s after the dialog
+    // opened); the refresh calls it with the time gone by.
+    void focusSaveDialogName (double elapsedSeconds);
     bool savePresetNamed (const juce::String& typedName); // the SAVE dialog's confirmed name
     void switchSlot (int slot);
     void previousPresetClicked();
@@ -211,6 +214,7 @@ public:
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
     bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
     bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
+    double saveFieldFocusSeconds = 0.0;          // how much longer the SAVE dialog's name asks for the keyboard
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
@@ -246,6 +250,7 @@ juce::String referenceName (QuorvaneProcessor&);
 
 // The file name SAVE gives a typed preset name: trimmed, without control characters, path separators,
 // characters other systems refuse or leading dots, and short enough for any file system; empty when
-// nothing usable is left.
-juce::String presetNameFromTyped (const juce::String& typed);
+// nothing usable is left. At most 128 characters (and 200 bytes) are kept; `shortened`, when given, tells
+// whether the name had to be cut.
+juce::String presetNameFromTyped (const juce::String& typed, bool* shortened = nullptr);
 } // namespace ui

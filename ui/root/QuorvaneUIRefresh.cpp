@@ -26,6 +26,7 @@ void QuorvaneUI::onVBlank (double t)
 void QuorvaneUI::tick (double dt)
 {
     returnFocusAfterPopup();
+    focusSaveDialogName (dt);
     view.tick (dt);
 
     referenceAccumulator += dt;
