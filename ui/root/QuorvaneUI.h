@@ -68,7 +68,11 @@ public:
     // The keyboard shortcuts must work again once a popup of the editor has closed: the refresh hands the
     // focus back to the root when the focus left it for a popup that is gone now, unless the user has gone
     // to another application meanwhile.
-    void returnFocusAfterPopup();
+    void returnFocusAfterPopup (double elapsedSeconds);
+    static constexpr double keyboardReturnTime = 0.3; // how long after a popup the editor keeps taking it back
+
+    // The editor takes the keyboard: JUCE's focus, and the display's for the editor's window.
+    void takeKeyboardIntoOurWindow();
 
     // Asynchronous menus and dialogs whose results may arrive after the editor has closed: the result
     // reaches `onResult` only while this root exists, and the root's destructor dismisses what is open.
@@ -213,6 +217,9 @@ public:
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
     bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
+    bool popupOpen = false;                     // the refresh has seen a popup open, and not yet closed
+    juce::Rectangle<int> popupArea;             // where on the screen that popup was
+    double keyboardReturnSeconds = 0.0;         // how much longer the editor takes the keyboard back
     bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
     double saveFieldFocusSeconds = 0.0;          // how much longer the SAVE dialog's name asks for the keyboard
 
@@ -241,6 +248,7 @@ private:
     void keyboardFocusMoved();
     void noteWhereTheKeyboardIs();
     static bool keyboardIsInOurWindows();
+    bool userIsHere() const; // the mouse is over the editor or where the last popup was
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneUI)
 };

@@ -25,7 +25,7 @@ void QuorvaneUI::onVBlank (double t)
 
 void QuorvaneUI::tick (double dt)
 {
-    returnFocusAfterPopup();
+    returnFocusAfterPopup (dt);
     focusSaveDialogName (dt);
     view.tick (dt);
 
