@@ -4,6 +4,7 @@
 
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateProperties.h"
+#include "support/Screenshots.h"
 #include "support/UndoSteps.h"
 #include "ui/params/BandCommands.h"
 #include "ui/params/ParameterDoor.h"
@@ -275,6 +276,25 @@ TEST_F (PresetCommandsTest, ChosenFileLoadsAndClosesTheBandPanels)
     EXPECT_EQ (state()["userPresetName"].toString(), "Chosen");
     EXPECT_EQ (root().view.selectedBand, -1);
     EXPECT_EQ (h.processor.soloBand.load(), -1);
+}
+
+TEST_F (PresetCommandsTest, LoadFromFileOpensTheBrowserOverTheEditorInItsLook)
+{
+    savePreset ("Listed");
+    root().presetMenuResult (9002, {});
+    ASSERT_NE (root().fileChooser, nullptr);
+
+    auto* browser = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getParentComponent(), &root()) << "a window of the desktop's, not the editor's";
+    EXPECT_TRUE (root().getLocalBounds().contains (browser->getBounds())) << browser->getBounds().toString();
+    EXPECT_EQ (browser->getBounds().getCentre(), root().getLocalBounds().getCentre());
+    EXPECT_EQ (&browser->getLookAndFeel(), &root().look);
+    if (const auto folder = screenshotFolder(); folder != juce::File())
+        writePng (root().createComponentSnapshot (root().getLocalBounds(), true, 1.0f), folder.getChildFile ("preset-file-browser.png"));
+
+    browser->exitModalState (0);
+    pumpMessages (20);
 }
 
 TEST_F (PresetCommandsTest, SoundsWithoutReferenceKeepTheNameOfTheReferenceInUse)

@@ -275,8 +275,10 @@ void QuorvaneUI::presetMenuResult (int result, const juce::Array<juce::File>& sh
             showSaveDialog();
             return;
         case loadItem:
+            // JUCE's own browser as a child of the editor, like the menus and SAVE: over the editor, in its
+            // look and at its scale, not a window of the desktop's somewhere on the screen.
             launchFileChooser (std::make_unique<juce::FileChooser> ("Load preset", QuorvaneProcessor::presetFolder(),
-                                                                    juce::String ("*") + presetExtension),
+                                                                    juce::String ("*") + presetExtension, false, false, this),
                                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                [] (QuorvaneUI& root, const juce::FileChooser& chooser)
                                { root.presetFileChosen (chooser.getResult()); });
