@@ -462,6 +462,31 @@ void QuorvaneUI::showStatus (const juce::String& text, double seconds)
     repaint();
 }
 
+// The status message lies over the top of the display, unless the open card or the selected band's node is
+// there: then just below a card at the top, or else just above a card at the bottom, so that neither hides the
+// other nor the node the user works on.
+juce::Rectangle<float> QuorvaneUI::statusBox() const
+{
+    const auto usual = statusBoxBounds (toastText);
+    const auto origin = view.getPosition().toFloat();
+
+    juce::Rectangle<float> card, node;
+    for (const juce::Component* c : { (const juce::Component*) &view.nodePanel, (const juce::Component*) &view.motionPanel })
+        if (c->isVisible())
+            card = c->getBounds().toFloat() + origin;
+    if (view.selectedBand >= 0 && view.isBandShown (view.selectedBand))
+        node = juce::Rectangle<float> (24.0f, 24.0f).withCentre (view.nodePosition (view.selectedBand) + origin);
+
+    const auto display = view.getBounds().toFloat();
+    for (const float y : { usual.getY(), card.getBottom() + 8.0f, card.getY() - 8.0f - usual.getHeight() })
+    {
+        const auto box = usual.withY (y);
+        if (display.contains (box) && ! box.intersects (card) && ! box.intersects (node))
+            return box;
+    }
+    return usual;
+}
+
 void QuorvaneUI::paintOverChildren (juce::Graphics& g)
 {
     if (toastSecondsLeft <= 0.0 || toastText.isEmpty())
@@ -469,7 +494,7 @@ void QuorvaneUI::paintOverChildren (juce::Graphics& g)
 
     const auto font = statusFont();
     const float alpha = (float) juce::jmin (toastSecondsLeft / 0.35, 1.0);
-    const auto box = statusBoxBounds (toastText);
+    const auto box = statusBox();
 
     g.setColour (juce::Colour (palette::tooltipPanel).withAlpha (alpha));
     g.fillRoundedRectangle (box, 6.0f);

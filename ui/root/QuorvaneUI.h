@@ -57,6 +57,7 @@ public:
     void selectTab (EditorTab);
     void selectTab (int index) { selectTab (tabAt (index)); }
     void showStatus (const juce::String& text, double seconds);
+    juce::Rectangle<float> statusBox() const; // where the status message is drawn now
     void onVBlank (double timestampSeconds);
     void tick (double seconds);
     void layoutBottomPanels();
@@ -226,6 +227,7 @@ public:
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
     double toastSecondsLeft = 0.0;
+    juce::Rectangle<int> shownStatusStrip { 0, 96, designWidth, 44 }; // what the countdown last repainted
     double lastVBlankTime = 0.0;
     double frameAccumulator = 0.0, slowAccumulator = 0.0, referenceAccumulator = 0.0;
 
