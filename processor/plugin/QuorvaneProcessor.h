@@ -155,6 +155,7 @@ private:
     void snapshotEngineSettings() noexcept;
     void settleParametersOnTheirSteps();
     void applyWholeState (const juce::ValueTree& tree);
+    void settleTreeOnParameters();
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
