@@ -374,26 +374,10 @@ void QuorvaneUI::showSaveDialog()
             root.savePresetNamed (root.dialog->getTextEditorContents ("name"));
     });
 
-    // Typing goes straight into the name: now, and again on the refresh until the dialog's window has the
-    // keyboard (a window manager maps the window a little later, and the keyboard cannot go to it before).
-    saveFieldFocusSeconds = 2.0;
-    focusSaveDialogName (0.0);
-}
-
-void QuorvaneUI::focusSaveDialogName (double elapsedSeconds)
-{
-    if (saveFieldFocusSeconds <= 0.0)
-        return;
-    saveFieldFocusSeconds -= elapsedSeconds;
-    auto* field = dialog != nullptr ? dialog->getTextEditor ("name") : nullptr;
-    if (field == nullptr || (field->hasKeyboardFocus (false) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused()))
-    {
-        saveFieldFocusSeconds = 0.0;
-        return;
-    }
-    // Never from another application: only while the keyboard is in one of this process's windows.
-    if (field->isShowing() && (keyboardIsInOurWindows() || juce::Process::isForegroundProcess()))
-        field->grabKeyboardFocus();
+    // Typing goes straight into the name.
+    if (dialog != nullptr)
+        if (auto* field = dialog->getTextEditor ("name"); field != nullptr && field->isShowing())
+            field->grabKeyboardFocus();
 }
 
 bool QuorvaneUI::savePresetNamed (const juce::String& typedName)

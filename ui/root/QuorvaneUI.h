@@ -102,9 +102,6 @@ public:
     bool loadUserPresetFile (const juce::File&);
     void openPresetFolder();
     void showSaveDialog();
-    // Puts the keyboard into the open SAVE dialog's name until it is there (for at most 2 s after the dialog
-    // opened); the refresh calls it with the time gone by.
-    void focusSaveDialogName (double elapsedSeconds);
     bool savePresetNamed (const juce::String& typedName); // the SAVE dialog's confirmed name
     void switchSlot (int slot);
     void previousPresetClicked();
@@ -222,7 +219,6 @@ public:
     juce::Rectangle<int> popupArea;             // where on the screen that popup was
     double keyboardReturnSeconds = 0.0;         // how much longer the editor takes the keyboard back
     bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
-    double saveFieldFocusSeconds = 0.0;          // how much longer the SAVE dialog's name asks for the keyboard
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;

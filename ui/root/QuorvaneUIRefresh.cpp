@@ -26,7 +26,6 @@ void QuorvaneUI::onVBlank (double t)
 void QuorvaneUI::tick (double dt)
 {
     returnFocusAfterPopup (dt);
-    focusSaveDialogName (dt);
     view.tick (dt);
 
     referenceAccumulator += dt;
