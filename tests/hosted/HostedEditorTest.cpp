@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace testing_support;
@@ -132,7 +133,7 @@ TEST (HostedEditorKeys, APresetArrowIsOneUndoStepBothWaysInAHost)
     editor->addToDesktop (0);
     editor->setTopLeftPosition (60, 50);
     editor->setVisible (true);
-    pumpMessages (600);
+    pumpMessages (1000);
     ASSERT_EQ (editor->getWidth(), 1180);
 
     // Every parameter's value as the plug-in saves it.
@@ -146,7 +147,19 @@ TEST (HostedEditorKeys, APresetArrowIsOneUndoStepBothWaysInAHost)
                 result.set (param->getStringAttribute ("id"), param->getStringAttribute ("value"));
         return result;
     };
-    const auto settle = [] { pumpMessages (700); }; // the host's round trip and the parameter tree's flush
+    // Waits (a slow build paints slowly) until the plug-in holds the expected values, and a little longer for
+    // the host's round trip and the parameter tree's flush; returns what still differs.
+    const auto waitFor = [&values] (const std::function<juce::String (const juce::StringPairArray&)>& differing)
+    {
+        auto left = differing (values());
+        for (int waited = 0; waited < 8000 && left.isNotEmpty(); waited += 100)
+        {
+            pumpMessages (100);
+            left = differing (values());
+        }
+        pumpMessages (400);
+        return left;
+    };
 
     // The parameters that differ from what is expected, for the report; empty when none does.
     const auto differences = [] (const juce::StringPairArray& actual, const juce::StringPairArray& expected)
@@ -165,9 +178,10 @@ TEST (HostedEditorKeys, APresetArrowIsOneUndoStepBothWaysInAHost)
     input.button (1, true);
     pumpMessages (40);
     input.button (1, false);
-    settle();
+    ASSERT_EQ (waitFor ([&] (const juce::StringPairArray& now)
+                        { return differences (now, before).isEmpty() ? juce::String ("nothing loaded") : juce::String(); }),
+               juce::String()) << "the click on >";
     const auto loaded = values();
-    ASSERT_NE (differences (loaded, before), juce::String()) << "the click on > loaded nothing";
 
     const std::pair<bool, const juce::StringPairArray*> steps[] = {
         { false, &before }, { true, &loaded }, { false, &before }, { true, &loaded },
@@ -177,8 +191,8 @@ TEST (HostedEditorKeys, APresetArrowIsOneUndoStepBothWaysInAHost)
     {
         ++step;
         input.key ("z", true, redo);
-        settle();
-        EXPECT_EQ (differences (values(), *expected), juce::String()) << (redo ? "redo" : "undo") << ", step " << step;
+        EXPECT_EQ (waitFor ([&] (const juce::StringPairArray& now) { return differences (now, *expected); }), juce::String())
+            << (redo ? "redo" : "undo") << ", step " << step;
     }
     EXPECT_FALSE (audio.nonFinite.load());
     editor.reset();
