@@ -4,6 +4,7 @@
 // readouts lie where no control covers them, the card keeps clear of the node it edits, and the window fits
 // its display.
 #include "support/EditorHarness.h"
+#include "support/Screenshots.h"
 #include "support/PixelProbe.h"
 #include "support/RepaintRecorder.h"
 #include "ui/params/BandCommands.h"
@@ -192,6 +193,56 @@ TEST_F (EditorCost, CardKeepsClearOfTheNodeItEdits)
         EXPECT_FALSE (card.getBounds().toFloat().expanded (8.0f).contains (view.nodePosition (band)));
         set (band, "on", 0.0f);
         view.tick (1.0 / 60.0);
+    }
+}
+
+// The status message, the card and the nodes: the message covers neither the open card nor the node being
+// edited, the card leaves that node clear, and a card that must leave its usual place goes where it hides the
+// fewest other nodes.
+TEST_F (EditorCost, StatusCardAndNodesKeepClearOfEachOther)
+{
+    const auto nodeInRoot = [this] (int band) { return view.nodePosition (band) + view.getPosition().toFloat(); };
+    const auto cardInRoot = [this] { return inRoot (view, card.getBounds()).toFloat(); };
+
+    // Two nodes high up in the middle, where a card over the top of the plot would lie.
+    const int high1 = addShown (0, 700.0f, 9.0f), high2 = addShown (0, 2500.0f, 10.0f);
+
+    struct Case
+    {
+        float freq, gain;
+        bool highNodesReachable; // no place for the card keeps the node and both high nodes clear
+    };
+    const Case cases[] = {
+        { 1000.0f, 3.0f, true },   // the card at the bottom, the status at the top
+        { 1000.0f, 11.0f, true },  // a node under the status's usual place
+        { 1000.0f, -10.0f, false }, // under the card's usual place, in the middle: the card takes the top
+        { 60.0f, -10.0f, true },   // under it near the left end: the card moves right instead
+        { 15000.0f, -11.0f, true }, // near the right end: the card moves left
+    };
+    for (const auto& c : cases)
+    {
+        const int band = addShown (0, c.freq, c.gain);
+        root.showStatus ("2 bands selected - drag one to move them all, Delete removes them", 2.5);
+        root.tick (1.0 / 60.0);
+        const auto where = juce::String (c.freq) + " Hz, " + juce::String (c.gain) + " dB";
+
+        const auto status = root.statusBox();
+        EXPECT_FALSE (status.intersects (cardInRoot())) << where << ": " << status.toString() << " over " << cardInRoot().toString();
+        EXPECT_FALSE (status.expanded (8.0f).contains (nodeInRoot (band))) << where;
+        EXPECT_TRUE (view.getBounds().toFloat().contains (status)) << where;
+        EXPECT_FALSE (cardInRoot().expanded (8.0f).contains (nodeInRoot (band))) << where;
+        if (c.highNodesReachable)
+        {
+            for (const int other : { high1, high2 })
+                EXPECT_FALSE (cardInRoot().expanded (4.0f).contains (nodeInRoot (other))) << where << ": band " << other << " under the card";
+        }
+
+        if (const auto folder = screenshotFolder(); folder != juce::File())
+            writePng (root.createComponentSnapshot (root.getLocalBounds(), true, 1.0f),
+                      folder.getChildFile ("status-and-card-" + juce::String ((int) c.freq) + "-" + juce::String ((int) c.gain) + ".png"));
+
+        set (band, "on", 0.0f);
+        root.toastSecondsLeft = 0.0;
     }
 }
 

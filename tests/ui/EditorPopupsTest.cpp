@@ -4,6 +4,7 @@
 // typing. They need a display (windows open).
 #include "support/EditorHarness.h"
 #include "support/OtherXWindow.h"
+#include "support/RealXInput.h"
 #include "support/Screenshots.h"
 #include "ui/params/BandCommands.h"
 
@@ -203,6 +204,13 @@ TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
     ASSERT_NE (dialog.getPeer(), nullptr);
     dialog.getPeer()->handleKeyPress (juce::KeyPress ('a', 0, 'a'));
     EXPECT_EQ (field->getText(), "a");
+
+    // Under a window manager the keyboard may stay with the editor's window (the manager puts the dialog's
+    // window up later, or does not focus it): what is typed there goes into the name all the same.
+    juce::Component::unfocusAllComponents();
+    editor->getPeer()->handleKeyPress (juce::KeyPress ('b', 0, 'b'));
+    EXPECT_EQ (field->getText(), "ab");
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
     if (const auto folder = screenshotFolder(); folder != juce::File())
         writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f), folder.getChildFile ("popup-save-dialog.png"));
 
@@ -211,3 +219,169 @@ TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
     closePopupsAndRefresh();
     EXPECT_TRUE (root().hasKeyboardFocus (true));
 }
+
+namespace
+{
+// The editor as a plug-in's editor is shown: its own window inside a window of the host, and everything the
+// user does reaches it through the X server (XTest), so that the server, not the test, decides which window
+// gets the keyboard.
+struct EditorInAHostWindow : EditorPopups
+{
+    struct HostWindow : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    };
+
+    void SetUp() override
+    {
+        EditorPopups::SetUp();
+        if (IsSkipped())
+            return;
+        if (! input.isOpen())
+            GTEST_SKIP() << "no XTest on this display";
+
+        host.setBounds (40, 40, 1220, 780);
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        host.setVisible (true);
+        pumpMessages (100);
+        editor->removeFromDesktop();
+        editor->setTopLeftPosition (editorPlace);
+        editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+        editor->setVisible (true);
+        pumpMessages (300);
+    }
+
+    void TearDown() override
+    {
+        EditorPopups::TearDown();
+        host.removeFromDesktop();
+    }
+
+    // Where a point of a component lies on the screen. JUCE may not yet know where a window inside another
+    // window lies on the screen; the editor's place inside the host's window is known.
+    juce::Point<int> onScreen (juce::Component& c, juce::Point<float> local)
+    {
+        if (c.getTopLevelComponent() != editor.get())
+            return c.localPointToGlobal (local).roundToInt();
+        return host.getScreenPosition() + editorPlace + editor->getLocalPoint (&c, local).roundToInt();
+    }
+
+    void clickOn (juce::Component& c, juce::Point<float> local, int button = 1)
+    {
+        // As a hand does it: the pointer arrives, rests a moment (a menu highlights what it is over on a
+        // timer), and the button goes down and up.
+        // A window manager gives the keyboard to the host's window first (clicks into a window it manages
+        // focus that window); without a window manager this is done here, so that the test does not depend on
+        // having one.
+        const auto p = onScreen (c, local);
+        input.move (p.x, p.y);
+        pumpMessages (150);
+        input.giveKeyboardTo (host.getPeer()->getNativeHandle());
+        input.button (button, true);
+        pumpMessages (40);
+        input.button (button, false);
+        pumpMessages (150);
+    }
+
+    void clickCentre (juce::Component& c) { clickOn (c, c.getLocalBounds().getCentre().toFloat()); }
+
+    // Picks item `index` (separators and headers count) of the popup that is open, with the mouse.
+    void pick (int index)
+    {
+        auto* popup = openPopup();
+        ASSERT_NE (popup, nullptr);
+        ASSERT_LT (index, popup->getNumChildComponents());
+        auto& item = *popup->getChildComponent (index);
+        const auto p = onScreen (item, item.getLocalBounds().getCentre().toFloat());
+        input.move (p.x, p.y);
+        pumpMessages (150);
+        input.button (1, true);
+        pumpMessages (40);
+        input.button (1, false);
+        for (int waited = 0; waited < 1000 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; waited += 5)
+            pumpMessages (5);
+        // A moment after the popup's window has gone, a window manager hands the keyboard to the host's window.
+        pumpMessages (30);
+        input.giveKeyboardTo (host.getPeer()->getNativeHandle());
+        pumpMessages (150);
+    }
+
+    void press (const char* keysym, bool ctrl = false)
+    {
+        input.key (keysym, ctrl);
+        pumpMessages (150);
+    }
+
+    float band (const char* suffix) { return processor.rawParameterValue (bandParamId (2, suffix)); }
+    int bandsOn()
+    {
+        int on = 0;
+        for (int b = 0; b < numBands; ++b)
+            on += processor.rawParameterValue (bandParamId (b, "on")) > 0.5f ? 1 : 0;
+        return on;
+    }
+
+    HostWindow host;
+    const juce::Point<int> editorPlace { 20, 30 };
+    RealXInput input;
+};
+} // namespace
+
+TEST_F (EditorInAHostWindow, RealKeysReachTheEditorAfterEveryPopup)
+{
+    // The user clicks into the editor (an empty spot of the header) and the digit keys work.
+    clickOn (root(), { 380.0f, 30.0f });
+    press ("3");
+    ASSERT_EQ (ui::tabIndex (root().currentTab), 2) << "the click gave the editor no keyboard";
+    press ("1");
+    ASSERT_EQ (ui::tabIndex (root().currentTab), 0);
+
+
+    // After each pick: a digit key switches the tab, and Ctrl+Z takes the pick back.
+    const auto keysWork = [this] (const char* what, const std::function<bool()>& pickUndone)
+    {
+        press ("5");
+        EXPECT_EQ (ui::tabIndex (root().currentTab), 4) << what << ": the digit key went elsewhere";
+        press ("z", true);
+        EXPECT_TRUE (pickUndone()) << what << ": Ctrl+Z went elsewhere";
+        press ("1");
+        EXPECT_EQ (ui::tabIndex (root().currentTab), 0) << what;
+    };
+
+    // Node menu: "Duplicate band".
+    clickOn (view(), view().nodePosition (2), 3);
+    pick (2);
+    ASSERT_EQ (bandsOn(), 2) << "duplicated";
+    keysWork ("node menu", [this] { return bandsOn() == 1; });
+
+    // The card's type box: "Low Shelf"; its placement box: "Side".
+    clickOn (view(), view().nodePosition (2));
+    ASSERT_TRUE (view().nodePanel.isVisible());
+    clickCentre (view().nodePanel.typeBox);
+    pick (1);
+    ASSERT_EQ (band ("type"), 1.0f);
+    keysWork ("type box", [this] { return band ("type") == 0.0f; });
+
+    clickOn (view(), view().nodePosition (2));
+    clickCentre (view().nodePanel.placeBox);
+    pick (2);
+    ASSERT_EQ (band ("place"), 2.0f);
+    keysWork ("placement box", [this] { return band ("place") == 0.0f; });
+
+    // Preset menu: "INIT".
+    clickCentre (root().presetButton);
+    pick (3);
+    ASSERT_EQ (band ("on"), 0.0f) << "INIT loaded";
+    keysWork ("preset menu", [this] { return band ("on") == 1.0f; });
+
+    // SAVE: the name takes the keys at once, Return saves, and the keys work again afterwards.
+    clickCentre (root().saveButton);
+    input.type ("keys");
+    press ("Return");
+    EXPECT_TRUE (QuorvaneProcessor::presetFolder().getChildFile ("keys.qvpreset").existsAsFile());
+    press ("5");
+    EXPECT_EQ (ui::tabIndex (root().currentTab), 4) << "after SAVE";
+}
+
+
+

@@ -4,6 +4,10 @@
 
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateProperties.h"
+#include "support/Screenshots.h"
+#include "support/UndoSteps.h"
+#include "ui/params/BandCommands.h"
+#include "ui/params/ParameterDoor.h"
 
 using namespace testing_support;
 
@@ -274,6 +278,25 @@ TEST_F (PresetCommandsTest, ChosenFileLoadsAndClosesTheBandPanels)
     EXPECT_EQ (h.processor.soloBand.load(), -1);
 }
 
+TEST_F (PresetCommandsTest, LoadFromFileOpensTheBrowserOverTheEditorInItsLook)
+{
+    savePreset ("Listed");
+    root().presetMenuResult (9002, {});
+    ASSERT_NE (root().fileChooser, nullptr);
+
+    auto* browser = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getParentComponent(), &root()) << "a window of the desktop's, not the editor's";
+    EXPECT_TRUE (root().getLocalBounds().contains (browser->getBounds())) << browser->getBounds().toString();
+    EXPECT_EQ (browser->getBounds().getCentre(), root().getLocalBounds().getCentre());
+    EXPECT_EQ (&browser->getLookAndFeel(), &root().look);
+    if (const auto folder = screenshotFolder(); folder != juce::File())
+        writePng (root().createComponentSnapshot (root().getLocalBounds(), true, 1.0f), folder.getChildFile ("preset-file-browser.png"));
+
+    browser->exitModalState (0);
+    pumpMessages (20);
+}
+
 TEST_F (PresetCommandsTest, SoundsWithoutReferenceKeepTheNameOfTheReferenceInUse)
 {
     const auto noReference = savePreset ("No Reference");
@@ -338,6 +361,16 @@ TEST_F (PresetCommandsTest, SaveKeepsTheNameInsideThePresetFolder)
         EXPECT_EQ (state()["userPresetName"].toString(), c.saved);
     }
     EXPECT_FALSE (presetFolder().getSiblingFile ("escape.qvpreset").exists());
+
+    // A name longer than a preset name may be is cut, and the message says so.
+    presetFolder().deleteRecursively();
+    const auto longName = juce::String::repeatedString ("Long name ", 15); // 150 characters
+    ASSERT_TRUE (root().savePresetNamed (longName));
+    const auto kept = longName.substring (0, 128).trimEnd();
+    EXPECT_TRUE (presetFolder().getChildFile (kept + ".qvpreset").existsAsFile());
+    EXPECT_TRUE (status().startsWith ("Saved: Long name")) << status();
+    EXPECT_TRUE (status().endsWith ("(name cut to 128 characters)")) << status();
+    EXPECT_EQ (state()["userPresetName"].toString(), kept);
 
     // The same name again replaces the file and says so.
     EXPECT_TRUE (root().savePresetNamed ("escape"));
@@ -412,4 +445,69 @@ TEST_F (PresetCommandsTest, ABCopyUndoAndRedoThroughTheirButtons)
     EXPECT_TRUE (root().redoButton.isEnabled());
     click (root().redoButton);
     EXPECT_TRUE (state().hasProperty ("undoProbe"));
+}
+
+// Every preset load, from the arrows, the menu or a chosen file, is one step of the history both ways, among
+// other edits: N actions take exactly N undos (Ctrl+Z) and N redos (Ctrl+Shift+Z), and what runs after each
+// undo or redo (the parameter tree's flush, the host's notice) writes nothing that would clear the redo list.
+TEST_F (PresetCommandsTest, PresetLoadsAreOneUndoStepBothWaysAmongOtherEdits)
+{
+    const auto menuPreset = savePreset ("From The Menu", -7.5f);
+    const auto chosenPreset = savePreset ("Chosen File", 4.25f);
+
+    auto& tree = h.processor.getValueTreeState();
+    const auto settle = [&]
+    {
+        pumpMessages (30);
+        tree.copyState(); // what the parameter tree's timer does a little later
+        root().tick (0.06);
+    };
+    settle();
+    h.processor.getUndoManager().clearUndoHistory();
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        { "an added band", [&] { ui::addBand (h.processor, { 1, ui::EditorTab::harmonics, 2000.0f, 3.0f, 0.5f }); } },
+        { "'>'", [&] { click (root().nextButton); } },
+        { "the output knob", [&] { ui::beginBandTransaction (h.processor, "Output"); ui::writePlain (h.processor, gpOut, 4.5f); } },
+        { "a factory preset from the menu", [&] { root().presetMenuResult (43, {}); } },
+        { "a user preset from the menu", [&] { root().presetMenuResult (10001, { menuPreset }); } },
+        { "'<'", [&] { click (root().prevButton); } },
+        { "a chosen preset file", [&] { root().presetFileChosen (chosenPreset); } },
+        { "'>' once more", [&] { click (root().nextButton); } },
+    };
+    constexpr int n = (int) std::size (actions);
+
+    std::vector<std::vector<float>> states { parameterValues (h.processor) };
+    for (const auto& [name, act] : actions)
+    {
+        act();
+        settle();
+        states.push_back (parameterValues (h.processor));
+        ASSERT_NE (states.back(), states[states.size() - 2]) << name << " changed nothing";
+    }
+
+    const auto press = [&] (bool shift)
+    {
+        const auto mods = juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
+        EXPECT_TRUE (root().keyPressed (juce::KeyPress ('z', mods, 'z')));
+        settle();
+    };
+
+    for (int i = n; i > 0; --i)
+    {
+        ASSERT_TRUE (root().undoButton.isEnabled()) << "undo " << (n - i + 1) << " of " << n;
+        press (false);
+        expectSameValues (h.processor, states[(size_t) i - 1], juce::String ("undo of ") + actions[i - 1].first);
+        EXPECT_TRUE (root().redoButton.isEnabled()) << "after the undo of " << actions[i - 1].first;
+    }
+    EXPECT_FALSE (root().undoButton.isEnabled()) << n << " undos took back more than " << n << " actions";
+
+    for (int i = 1; i <= n; ++i)
+    {
+        ASSERT_TRUE (root().redoButton.isEnabled()) << "redo " << i << " of " << n;
+        press (true);
+        expectSameValues (h.processor, states[(size_t) i], juce::String ("redo of ") + actions[i - 1].first);
+    }
+    EXPECT_FALSE (root().redoButton.isEnabled());
+    EXPECT_TRUE (root().undoButton.isEnabled());
 }

@@ -408,24 +408,57 @@ void SpectrumView::buildFrameKey (std::vector<float>& key) const
         key.insert (key.end(), { meters.resoReduction[j].load(), meters.resoLift[j].load() });
 }
 
-// The cards sit over the bottom of the plot, or over its top while the selected band's node lies where the
-// bottom card would cover it. A card at the top returns only once the node is clear of the bottom card by
-// a margin, so a node dragged along the card's edge does not make it jump back and forth.
+// The cards sit over the bottom of the plot, centred. When the selected band's node lies there, the card goes
+// where it leaves that node clear and hides the fewest other nodes the user may want to click: over the top of
+// the plot, or over the bottom pushed to one side. The card keeps a place it has taken while the node stays
+// clear of it; it takes another only once the node is clear of that one by a wider margin, so a node dragged
+// along the card's edge does not make it jump back and forth.
 void SpectrumView::placeCards()
 {
-    const int x = (getWidth() - cardWidth) / 2;
-    const juce::Rectangle<int> bottom (x, (int) plotArea.getBottom() - (cardHeight - 1), cardWidth, cardHeight);
-    const juce::Rectangle<int> top (x, (int) plotArea.getY(), cardWidth, cardHeight);
+    const int centre = (getWidth() - cardWidth) / 2;
+    const int bottomY = (int) plotArea.getBottom() - (cardHeight - 1), topY = (int) plotArea.getY();
+    const juce::Rectangle<int> usual (centre, bottomY, cardWidth, cardHeight);
 
-    bool atTop = false;
+    auto card = usual;
     if (selectedBand >= 0 && isBandShown (selectedBand))
     {
         const auto node = nodePosition (selectedBand);
-        const float reach = nodePanel.getY() == top.getY() && top != bottom ? 24.0f : 12.0f;
-        atTop = bottom.toFloat().expanded (reach).contains (node) && ! top.toFloat().expanded (12.0f).contains (node);
+        const auto current = nodePanel.getBounds();
+        const auto clear = [&] (juce::Rectangle<int> place)
+        { return ! place.toFloat().expanded (place == current ? 12.0f : 24.0f).contains (node); };
+        const auto hidden = [&] (juce::Rectangle<int> place)
+        {
+            int count = 0;
+            for (int b = 0; b < numBands; ++b)
+                if (b != selectedBand && isBandShown (b) && place.toFloat().expanded (6.0f).contains (nodePosition (b)))
+                    ++count;
+            return count;
+        };
+
+        if (! clear (usual))
+        {
+            const int right = juce::jmax (0, getWidth() - cardWidth);
+            const juce::Rectangle<int> places[] = { { centre, topY, cardWidth, cardHeight }, { 0, bottomY, cardWidth, cardHeight },
+                                                    { right, bottomY, cardWidth, cardHeight }, { 0, topY, cardWidth, cardHeight },
+                                                    { right, topY, cardWidth, cardHeight } };
+            int best = -1, bestHidden = 0;
+            for (int i = 0; i < (int) std::size (places); ++i)
+            {
+                if (! clear (places[i]))
+                    continue;
+                const int h = hidden (places[i]);
+                // The place the card has stays while no other hides fewer nodes.
+                if (best < 0 || h < bestHidden || (h == bestHidden && places[i] == current))
+                {
+                    best = i;
+                    bestHidden = h;
+                }
+            }
+            if (best >= 0)
+                card = places[best];
+        }
     }
 
-    const auto card = atTop ? top : bottom;
     nodePanel.setBounds (card);
     motionPanel.setBounds (card);
 }

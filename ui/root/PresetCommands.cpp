@@ -6,6 +6,7 @@
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateProperties.h"
 #include "ui/params/BandCommands.h"
+#include "ui/root/StatusBox.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,8 +24,9 @@ constexpr int firstUserItem = 10001;
 constexpr juce::uint32 menuStarColour = 0xffe1b062;
 constexpr const char* presetExtension = ".qvpreset";
 
-// Longest preset name in UTF-8 bytes: with the extension it stays well inside the usual 255-byte limit of
-// a file name, whatever script the name is written in.
+// Longest preset name: 128 characters, and 200 bytes in UTF-8, so that with the extension it stays well
+// inside the usual 255-byte limit of a file name whatever script the name is written in.
+constexpr int maxNameCharacters = 128;
 constexpr size_t maxNameBytes = 200;
 
 // A preset load as one undo step of its own: the edit before it is recorded into its own step first, and
@@ -61,7 +63,7 @@ bool loadKeepingReferenceName (QuorvaneProcessor& processor, const std::function
 }
 } // namespace
 
-juce::String presetNameFromTyped (const juce::String& typed)
+juce::String presetNameFromTyped (const juce::String& typed, bool* shortened)
 {
     juce::String name;
     for (auto c : typed)
@@ -69,12 +71,19 @@ juce::String presetNameFromTyped (const juce::String& typed)
             name += juce::String::charToString (c); // no line breaks or other control characters
 
     // No path separators or characters other systems refuse, no hidden files, no "." or "..".
-    name = juce::File::createLegalFileName (name.trim()).trim();
+    name = name.trim();
+    bool cut = name.length() > maxNameCharacters;
+    name = juce::File::createLegalFileName (name.substring (0, maxNameCharacters)).trim();
     while (name.startsWithChar ('.'))
         name = name.substring (1).trimStart();
 
     while (name.getNumBytesAsUTF8() > maxNameBytes)
+    {
         name = name.dropLastCharacters (1);
+        cut = true;
+    }
+    if (shortened != nullptr)
+        *shortened = cut;
     return name.trimEnd();
 }
 
@@ -266,8 +275,10 @@ void QuorvaneUI::presetMenuResult (int result, const juce::Array<juce::File>& sh
             showSaveDialog();
             return;
         case loadItem:
+            // JUCE's own browser as a child of the editor, like the menus and SAVE: over the editor, in its
+            // look and at its scale, not a window of the desktop's somewhere on the screen.
             launchFileChooser (std::make_unique<juce::FileChooser> ("Load preset", QuorvaneProcessor::presetFolder(),
-                                                                    juce::String ("*") + presetExtension),
+                                                                    juce::String ("*") + presetExtension, false, false, this),
                                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                [] (QuorvaneUI& root, const juce::FileChooser& chooser)
                                { root.presetFileChosen (chooser.getResult()); });
@@ -320,9 +331,37 @@ void QuorvaneUI::openPresetFolder()
         revealFolder (folder);
 }
 
+namespace
+{
+// The SAVE dialog: whatever is typed while it is open goes into the name, also while the keyboard is still
+// with the editor's window (under a window manager the dialog's own window gets it only once the manager has
+// put the window up, or not at all): JUCE hands keys for a window that a modal dialog blocks to the dialog.
+class SaveDialog : public juce::AlertWindow
+{
+public:
+    SaveDialog() : juce::AlertWindow ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon) {}
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (juce::AlertWindow::keyPressed (key))
+            return true;
+
+        auto* field = getTextEditor ("name");
+        if (field == nullptr || field->hasKeyboardFocus (false))
+            return false;
+        if (field->isShowing())
+        {
+            field->grabKeyboardFocus();
+            field->moveCaretToEnd(); // focus selects the whole name: a key typed now must not replace it
+        }
+        return field->keyPressed (key);
+    }
+};
+} // namespace
+
 void QuorvaneUI::showSaveDialog()
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Save preset", "Name for MY PRESETS:", juce::MessageBoxIconType::NoIcon);
+    auto window = std::make_unique<SaveDialog>();
     window->setLookAndFeel (&look);
     window->addTextEditor ("name", {});
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -343,7 +382,8 @@ void QuorvaneUI::showSaveDialog()
 
 bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
 {
-    const auto name = presetNameFromTyped (typedName);
+    bool shortened = false;
+    const auto name = presetNameFromTyped (typedName, &shortened);
     if (name.isEmpty())
     {
         showStatus ("Nothing saved: type a name for the preset", 2.5);
@@ -367,7 +407,13 @@ bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
 
     // The sound on screen is now this preset: its name shows, the menu ticks it and the star marks it.
     processor.setStateProperty (userPresetNameId, name);
-    showStatus ("Saved: " + name + (replacing ? " (replaced the earlier one)" : ""), 2.5);
+    juce::StringArray notes;
+    if (shortened)
+        notes.add (juce::String ("name cut to ") + juce::String (maxNameCharacters) + " characters");
+    if (replacing)
+        notes.add ("replaced the earlier one");
+    showStatus (statusNaming ("Saved: ", name, notes.isEmpty() ? juce::String() : " (" + notes.joinIntoString ("; ") + ")"),
+                shortened ? 4.0 : 2.5);
     return true;
 }
 

@@ -301,24 +301,69 @@ void QuorvaneUI::noteWhereTheKeyboardIs()
         keyboardWentElsewhere = true;
 }
 
-void QuorvaneUI::returnFocusAfterPopup()
+void QuorvaneUI::returnFocusAfterPopup (double elapsedSeconds)
 {
-    if (! focusAwayForPopup)
-        return;
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
+        if (auto* popup = juce::Component::getCurrentlyModalComponent())
+        {
+            if (! popupOpen)
+                keyboardWentElsewhere = false;
+            popupOpen = true;
+            popupArea = popup->getScreenBounds();
+        }
+        keyboardReturnSeconds = 0.0;
         noteWhereTheKeyboardIs();
         return;
     }
 
-    focusAwayForPopup = false;
-    // A click into another application closes the popup too, and the keyboard belongs to that application
-    // then: a plug-in never takes it from there. Otherwise the keyboard is still in one of this process's
-    // windows, or it went away with the popup's own window as that closed.
-    if (std::exchange (keyboardWentElsewhere, false))
+    if (std::exchange (popupOpen, false) | std::exchange (focusAwayForPopup, false))
+    {
+        // A click into another application closes the popup too, and the keyboard belongs to that
+        // application then: a plug-in never takes it from there. A pick in the popup, or anything the user did
+        // in the editor, brings it back.
+        if (std::exchange (keyboardWentElsewhere, false) || ! isShowing())
+            return;
+        if (! (userIsHere() || keyboardIsInOurWindows() || juce::Process::isForegroundProcess()))
+            return;
+        takeKeyboardIntoOurWindow();
+        keyboardReturnSeconds = keyboardReturnTime;
         return;
-    if (isShowing() && ! hasKeyboardFocus (true) && (keyboardIsInOurWindows() || juce::Process::isForegroundProcess()))
-        grabKeyboardFocus();
+    }
+
+    // A window manager hands the keyboard to the host's window as the popup's window goes, a moment after it
+    // has gone: for a short while, the editor takes it back as long as the user is still here.
+    if (keyboardReturnSeconds > 0.0)
+    {
+        keyboardReturnSeconds -= elapsedSeconds;
+        if (userIsHere())
+            takeKeyboardIntoOurWindow();
+    }
+}
+
+bool QuorvaneUI::userIsHere() const
+{
+    const auto mouse = juce::Desktop::getMousePosition();
+    return popupArea.contains (mouse) || getScreenBounds().contains (mouse);
+}
+
+// JUCE asks the display for the keyboard only when its focus moves from one component to another: while JUCE
+// still counts the editor as focused, the keyboard would stay where the window manager put it (the host's
+// window). The editor's window asks the display itself then.
+void QuorvaneUI::takeKeyboardIntoOurWindow()
+{
+    if (! hasKeyboardFocus (true))
+    {
+        grabKeyboardFocus(); // asks the display too
+        return;
+    }
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+    {
+        peer->grabFocus();
+        // Asking the display where the keyboard is now also sends the request at once: left in the output
+        // queue, it would wait for the next event while the keys already go elsewhere.
+        peer->isFocused();
+    }
 }
 
 void QuorvaneUI::resized()
@@ -417,6 +462,31 @@ void QuorvaneUI::showStatus (const juce::String& text, double seconds)
     repaint();
 }
 
+// The status message lies over the top of the display, unless the open card or the selected band's node is
+// there: then just below a card at the top, or else just above a card at the bottom, so that neither hides the
+// other nor the node the user works on.
+juce::Rectangle<float> QuorvaneUI::statusBox() const
+{
+    const auto usual = statusBoxBounds (toastText);
+    const auto origin = view.getPosition().toFloat();
+
+    juce::Rectangle<float> card, node;
+    for (const juce::Component* c : { (const juce::Component*) &view.nodePanel, (const juce::Component*) &view.motionPanel })
+        if (c->isVisible())
+            card = c->getBounds().toFloat() + origin;
+    if (view.selectedBand >= 0 && view.isBandShown (view.selectedBand))
+        node = juce::Rectangle<float> (24.0f, 24.0f).withCentre (view.nodePosition (view.selectedBand) + origin);
+
+    const auto display = view.getBounds().toFloat();
+    for (const float y : { usual.getY(), card.getBottom() + 8.0f, card.getY() - 8.0f - usual.getHeight() })
+    {
+        const auto box = usual.withY (y);
+        if (display.contains (box) && ! box.intersects (card) && ! box.intersects (node))
+            return box;
+    }
+    return usual;
+}
+
 void QuorvaneUI::paintOverChildren (juce::Graphics& g)
 {
     if (toastSecondsLeft <= 0.0 || toastText.isEmpty())
@@ -424,7 +494,7 @@ void QuorvaneUI::paintOverChildren (juce::Graphics& g)
 
     const auto font = statusFont();
     const float alpha = (float) juce::jmin (toastSecondsLeft / 0.35, 1.0);
-    const auto box = statusBoxBounds (toastText);
+    const auto box = statusBox();
 
     g.setColour (juce::Colour (palette::tooltipPanel).withAlpha (alpha));
     g.fillRoundedRectangle (box, 6.0f);
@@ -541,3 +611,4 @@ void QuorvaneUI::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, 
                               });
 }
 } // namespace ui
+

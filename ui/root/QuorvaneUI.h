@@ -57,6 +57,7 @@ public:
     void selectTab (EditorTab);
     void selectTab (int index) { selectTab (tabAt (index)); }
     void showStatus (const juce::String& text, double seconds);
+    juce::Rectangle<float> statusBox() const; // where the status message is drawn now
     void onVBlank (double timestampSeconds);
     void tick (double seconds);
     void layoutBottomPanels();
@@ -68,7 +69,11 @@ public:
     // The keyboard shortcuts must work again once a popup of the editor has closed: the refresh hands the
     // focus back to the root when the focus left it for a popup that is gone now, unless the user has gone
     // to another application meanwhile.
-    void returnFocusAfterPopup();
+    void returnFocusAfterPopup (double elapsedSeconds);
+    static constexpr double keyboardReturnTime = 0.3; // how long after a popup the editor keeps taking it back
+
+    // The editor takes the keyboard: JUCE's focus, and the display's for the editor's window.
+    void takeKeyboardIntoOurWindow();
 
     // Asynchronous menus and dialogs whose results may arrive after the editor has closed: the result
     // reaches `onResult` only while this root exists, and the root's destructor dismisses what is open.
@@ -210,11 +215,15 @@ public:
     std::unique_ptr<juce::AlertWindow> dialog; // the open SAVE dialog, owned so it cannot outlive the root
     int openMenus = 0;                          // menus shown through showMenuAsync and not yet closed
     bool focusAwayForPopup = false;             // the keyboard focus left the editor for a popup
+    bool popupOpen = false;                     // the refresh has seen a popup open, and not yet closed
+    juce::Rectangle<int> popupArea;             // where on the screen that popup was
+    double keyboardReturnSeconds = 0.0;         // how much longer the editor takes the keyboard back
     bool keyboardWentElsewhere = false;         // ... and, while the popup was open, left this process's windows
 
     juce::Rectangle<int> leftPanel, rightPanel;
     juce::String toastText;
     double toastSecondsLeft = 0.0;
+    juce::Rectangle<int> shownStatusStrip { 0, 96, designWidth, 44 }; // what the countdown last repainted
     double lastVBlankTime = 0.0;
     double frameAccumulator = 0.0, slowAccumulator = 0.0, referenceAccumulator = 0.0;
 
@@ -237,6 +246,7 @@ private:
     void keyboardFocusMoved();
     void noteWhereTheKeyboardIs();
     static bool keyboardIsInOurWindows();
+    bool userIsHere() const; // the mouse is over the editor or where the last popup was
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneUI)
 };
@@ -246,6 +256,7 @@ juce::String referenceName (QuorvaneProcessor&);
 
 // The file name SAVE gives a typed preset name: trimmed, without control characters, path separators,
 // characters other systems refuse or leading dots, and short enough for any file system; empty when
-// nothing usable is left.
-juce::String presetNameFromTyped (const juce::String& typed);
+// nothing usable is left. At most 128 characters (and 200 bytes) are kept; `shortened`, when given, tells
+// whether the name had to be cut.
+juce::String presetNameFromTyped (const juce::String& typed, bool* shortened = nullptr);
 } // namespace ui

@@ -25,7 +25,7 @@ void QuorvaneUI::onVBlank (double t)
 
 void QuorvaneUI::tick (double dt)
 {
-    returnFocusAfterPopup();
+    returnFocusAfterPopup (dt);
     view.tick (dt);
 
     referenceAccumulator += dt;
@@ -91,8 +91,15 @@ void QuorvaneUI::tick (double dt)
 
     if (toastSecondsLeft > 0.0)
     {
+        // The strip the box lies in, and the one it lay in when the card or the node has moved it since.
         toastSecondsLeft -= dt;
-        repaint (0, 96, designWidth, 44);
+        const auto strip = [] (const juce::Rectangle<float>& box)
+        { return juce::Rectangle<int> (0, (int) box.getY() - 8, designWidth, (int) box.getHeight() + 16); };
+        const auto now = strip (statusBox());
+        repaint (now);
+        if (shownStatusStrip != now)
+            repaint (shownStatusStrip);
+        shownStatusStrip = now;
     }
 }
 } // namespace ui
