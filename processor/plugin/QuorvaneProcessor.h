@@ -154,7 +154,6 @@ public:
 private:
     void snapshotEngineSettings() noexcept;
     void settleParametersOnTheirSteps();
-    void applyWholeState (const juce::ValueTree& tree);
     void settleTreeOnParameters();
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;

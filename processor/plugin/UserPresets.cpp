@@ -44,43 +44,6 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
     return xml->writeTo (file);
 }
 
-// The preset becomes the live state, as replacing the tree would make it, except that the history stays:
-// the parameters take the preset's values (a parameter the preset does not name keeps its own), and the
-// parameter tree's flush records them into the open transaction, so that loading a preset is one step the
-// user can take back. Everything else of the tree follows the preset outside the history.
-void QuorvaneProcessor::applyWholeState (const juce::ValueTree& tree)
-{
-    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
-    auto& live = valueTreeState.state;
-
-    for (int i = live.getNumProperties(); --i >= 0;)
-        if (! tree.hasProperty (live.getPropertyName (i)))
-            live.removeProperty (live.getPropertyName (i), nullptr);
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        live.setProperty (tree.getPropertyName (i), tree.getProperty (tree.getPropertyName (i)), nullptr);
-
-    for (int i = live.getNumChildren(); --i >= 0;)
-        if (! live.getChild (i).hasType (paramType))
-            live.removeChild (i, nullptr);
-
-    for (const auto& child : tree)
-    {
-        if (! child.hasType (paramType))
-        {
-            live.appendChild (child.createCopy(), nullptr);
-            continue;
-        }
-        if (auto* parameter = valueTreeState.getParameter (child[idProperty].toString()))
-        {
-            const float plain = child.hasProperty (valueProperty)
-                                    ? (float) child[valueProperty]
-                                    : parameter->convertFrom0to1 (parameter->getDefaultValue());
-            if (const float value = parameter->convertTo0to1 (plain); value != parameter->getValue())
-                parameter->setValueNotifyingHost (value);
-        }
-    }
-}
-
 bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 {
     bool loaded = false;
@@ -99,7 +62,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
 
         bringChoicesIntoRange (tree); // what the live tree lacks comes from the file
 
-        applyWholeState (tree);
+        valueTreeState.replaceState (tree); // also clears the undo history
         settleParametersOnTheirSteps();
         loadMotionPatterns();
 

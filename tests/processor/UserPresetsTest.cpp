@@ -110,9 +110,7 @@ TEST_F (UserPresetsTest, LoadingReplacesTheSoundButKeepsTheUsersDisplaySettings)
     tree.setProperty ("anaTilt", 0.0, nullptr);
     tree.setProperty ("uiTab", 5, nullptr);
     tree.setProperty ("userPresetName", "Earlier", nullptr);
-    target.flushParametersToState();
     makeUndoable (target);
-    const float gainBefore = target.rawParameterValue ("b0gain");
 
     ASSERT_TRUE (target.loadUserPreset (file));
 
@@ -138,14 +136,7 @@ TEST_F (UserPresetsTest, LoadingReplacesTheSoundButKeepsTheUsersDisplaySettings)
 
     EXPECT_EQ (tree["userPresetName"].toString(), "Warm Keys");
     EXPECT_EQ (tree.getType().toString(), "QUORVANE");
-
-    // The history stays, and the load is a step of it: its values go into the open transaction.
-    target.getUndoManager().beginNewTransaction();
-    target.flushParametersToState();
-    target.undo();
-    EXPECT_EQ (target.rawParameterValue ("b1gain"), -3.0f);
-    EXPECT_EQ (target.rawParameterValue ("b0gain"), gainBefore);
-    EXPECT_TRUE (target.canUndo()) << "the history from before the load";
+    EXPECT_FALSE (target.getUndoManager().canUndo());
 }
 
 TEST_F (UserPresetsTest, RootIsComparedWithoutLetterCaseAndSlotsInsideAreDropped)

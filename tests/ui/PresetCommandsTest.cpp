@@ -447,9 +447,10 @@ TEST_F (PresetCommandsTest, ABCopyUndoAndRedoThroughTheirButtons)
     EXPECT_TRUE (state().hasProperty ("undoProbe"));
 }
 
-// Every preset load, from the arrows, the menu or a chosen file, is one step of the history both ways, among
-// other edits: N actions take exactly N undos (Ctrl+Z) and N redos (Ctrl+Shift+Z), and what runs after each
-// undo or redo (the parameter tree's flush, the host's notice) writes nothing that would clear the redo list.
+// Every factory preset load, from the arrows or the menu, is one step of the history both ways, among other
+// edits: N actions take exactly N undos (Ctrl+Z) and N redos (Ctrl+Shift+Z), and what runs after each undo or
+// redo (the parameter tree's flush, the host's notice) writes nothing that would clear the redo list. A user
+// preset replaces the whole state and with it the history; the loads after it are steps again.
 TEST_F (PresetCommandsTest, PresetLoadsAreOneUndoStepBothWaysAmongOtherEdits)
 {
     const auto menuPreset = savePreset ("From The Menu", -7.5f);
@@ -470,9 +471,8 @@ TEST_F (PresetCommandsTest, PresetLoadsAreOneUndoStepBothWaysAmongOtherEdits)
         { "'>'", [&] { click (root().nextButton); } },
         { "the output knob", [&] { ui::beginBandTransaction (h.processor, "Output"); ui::writePlain (h.processor, gpOut, 4.5f); } },
         { "a factory preset from the menu", [&] { root().presetMenuResult (43, {}); } },
-        { "a user preset from the menu", [&] { root().presetMenuResult (10001, { menuPreset }); } },
         { "'<'", [&] { click (root().prevButton); } },
-        { "a chosen preset file", [&] { root().presetFileChosen (chosenPreset); } },
+        { "another factory preset from the menu", [&] { root().presetMenuResult (12, {}); } },
         { "'>' once more", [&] { click (root().nextButton); } },
     };
     constexpr int n = (int) std::size (actions);
@@ -510,4 +510,22 @@ TEST_F (PresetCommandsTest, PresetLoadsAreOneUndoStepBothWaysAmongOtherEdits)
     }
     EXPECT_FALSE (root().redoButton.isEnabled());
     EXPECT_TRUE (root().undoButton.isEnabled());
+
+    for (const auto& [name, load] : { std::pair<const char*, std::function<void()>> {
+                                          "a user preset from the menu", [&] { root().presetMenuResult (10001, { menuPreset }); } },
+                                      { "a chosen preset file", [&] { root().presetFileChosen (chosenPreset); } } })
+    {
+        load();
+        settle();
+        EXPECT_FALSE (root().undoButton.isEnabled()) << name << " kept the history";
+        const auto loaded = parameterValues (h.processor);
+
+        click (root().nextButton);
+        settle();
+        const auto stepped = parameterValues (h.processor);
+        press (false);
+        expectSameValues (h.processor, loaded, juce::String ("undo of '>' after ") + name);
+        press (true);
+        expectSameValues (h.processor, stepped, juce::String ("redo of '>' after ") + name);
+    }
 }
