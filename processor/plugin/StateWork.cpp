@@ -22,6 +22,11 @@ bool StateWork::isMessageThread()
     return messageManager != nullptr && messageManager->isThisTheMessageThread();
 }
 
+bool StateWork::writesQuietly()
+{
+    return changeDepth > 0;
+}
+
 StateWork::StateWork (juce::AudioProcessor& owner) : processor (owner) {}
 
 StateWork::~StateWork()
@@ -45,14 +50,11 @@ void StateWork::change (const std::function<void()>& work, Notice notice)
 void StateWork::runHere (const std::function<void()>& work, Notice notice)
 {
     const juce::ScopedLock hold (stateLock);
-    const auto before = notice != Notice::none ? parameterValues (processor) : std::vector<float>();
+    const auto before = parameterValues (processor);
 
     ++changeDepth;
     work();
     --changeDepth;
-
-    if (notice == Notice::none)
-        return;
 
     const auto after = parameterValues (processor);
     {
@@ -77,10 +79,17 @@ void StateWork::handleAsyncUpdate()
         std::swap (program, pendingProgram);
     }
 
+    // The values as one piece of state work left them, never half of a restore still in progress.
     const auto& all = processor.getParameters();
-    for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size()); ++i)
+    std::vector<float> values;
+    {
+        const juce::ScopedLock hold (stateLock);
+        values = parameterValues (processor);
+    }
+
+    for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size(), (int) values.size()); ++i)
         if (parameters[(size_t) i])
-            all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+            all[i]->sendValueChangedMessageToListeners (values[(size_t) i]);
 
     if (program)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
