@@ -36,14 +36,19 @@ const juce::String QuorvaneProcessor::getProgramName (int index)
 
 // The host's own program change (its program-change parameter, on any of its threads, its lock held) and the
 // editor's: nothing calls the host during the call; once it has returned, the message thread tells the host the
-// program's values and the program (StateWork.h). The load leaves no report in JUCE's wrapper that a later
-// restore could be overtaken by.
+// program's values, and for the editor's the program too: the host's program parameter already holds its own
+// choice (StateWork.h). The load leaves no report in JUCE's wrapper that a later restore could be overtaken by.
 void QuorvaneProcessor::setCurrentProgram (int index)
 {
-    loadFactoryPreset (index);
+    loadProgram (index, StateWork::Notice::parameters);
 }
 
 void QuorvaneProcessor::loadFactoryPreset (int index)
+{
+    loadProgram (index, StateWork::Notice::program);
+}
+
+void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice)
 {
     stateWork.change ([this, index]
     {
@@ -83,7 +88,7 @@ void QuorvaneProcessor::loadFactoryPreset (int index)
         currentProgram = program;
         state.removeProperty ("userPresetName", nullptr);
         state.setProperty ("preset", program, nullptr);
-    }, StateWork::Notice::program);
+    }, notice);
 }
 
 void QuorvaneProcessor::migrateLegacyHarmonics()

@@ -160,6 +160,7 @@ private:
     void applyEngineChanges();
     // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied).
     void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable = true);
+    void loadProgram (int index, StateWork::Notice notice);
 
     // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
     // before the parameter tree sees them (writeParameter).

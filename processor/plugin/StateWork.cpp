@@ -53,7 +53,9 @@ void StateWork::runHere (const std::function<void()>& work, Notice notice)
     const auto before = parameterValues (processor);
 
     ++changeDepth;
+    ++workInProgress;
     work();
+    --workInProgress;
     --changeDepth;
 
     const auto after = parameterValues (processor);
@@ -69,6 +71,11 @@ void StateWork::runHere (const std::function<void()>& work, Notice notice)
 }
 
 // On the message thread, after the host's call has returned; holds no lock of ours while calling the host.
+//
+// JUCE's wrapper, told of a value on the message thread, sets its controller to it, and while the host is not
+// playing also sets the parameter itself to it when the parameter holds another value by then. So the value told
+// is read right before each parameter is told, and while state work runs on another thread nothing is told: the
+// rest waits for the next update, after that work, which would otherwise be undone.
 void StateWork::handleAsyncUpdate()
 {
     std::vector<bool> parameters;
@@ -79,17 +86,25 @@ void StateWork::handleAsyncUpdate()
         std::swap (program, pendingProgram);
     }
 
-    // The values as one piece of state work left them, never half of a restore still in progress.
     const auto& all = processor.getParameters();
-    std::vector<float> values;
+    for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size()); ++i)
     {
-        const juce::ScopedLock hold (stateLock);
-        values = parameterValues (processor);
-    }
+        if (! parameters[(size_t) i])
+            continue;
 
-    for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size(), (int) values.size()); ++i)
-        if (parameters[(size_t) i])
-            all[i]->sendValueChangedMessageToListeners (values[(size_t) i]);
+        if (workInProgress.load() > 0)
+        {
+            const juce::ScopedLock pending (pendingLock);
+            pendingParameters.resize (juce::jmax (pendingParameters.size(), parameters.size()), false);
+            for (size_t rest = (size_t) i; rest < parameters.size(); ++rest)
+                pendingParameters[rest] = pendingParameters[rest] || parameters[rest];
+            pendingProgram = pendingProgram || program;
+            triggerAsyncUpdate();
+            return;
+        }
+
+        all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+    }
 
     if (program)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

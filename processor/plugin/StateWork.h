@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -44,7 +45,7 @@
 //   message thread under that parameter's lock, may take this lock).
 // - An asynchronous update on the message thread, delivered once the call has returned, then tells the host and
 //   the editor of every parameter the work changed, with its value at that time (performEdit through the
-//   wrapper), and of a program change (the wrapper moves its program parameter when it differs, with
+//   wrapper; none while other work runs, as the wrapper may set the parameter back to the value it is told), and of a program change (the wrapper moves its program parameter when it differs, with
 //   restartComponent); a latency reported from a host call on the message thread is posted the same way. After
 //   a restore the host is told what it restored: the values it reads back itself are the same.
 class StateWork : private juce::AsyncUpdater
@@ -88,4 +89,5 @@ private:
     juce::CriticalSection pendingLock; // guards the two below; never held while calling the host
     std::vector<bool> pendingParameters;
     bool pendingProgram = false;
+    std::atomic<int> workInProgress { 0 }; // pieces of work running, on any thread
 };

@@ -124,15 +124,14 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (value (p, 0, "on"), 1.0f);
     EXPECT_EQ (value (p, 0, "type"), 3.0f);
     EXPECT_NEAR (value (p, 0, "freq"), 80.0f, 0.01f);
-    EXPECT_EQ (listener.programChanges, 0); // not during the host's call
     pumpMessages();
-    EXPECT_EQ (listener.programChanges, 1); // once it has returned, on the message thread
+    EXPECT_EQ (listener.programChanges, 0); // the host's program parameter holds its own choice already
 
-    // So does the editor's load.
+    // The editor's load tells the host of the program, once it is done, on the message thread.
     p.loadFactoryPreset (programNamed ("Vocal Air & Presence"));
-    EXPECT_EQ (listener.programChanges, 1);
+    EXPECT_EQ (listener.programChanges, 0);
     pumpMessages();
-    EXPECT_EQ (listener.programChanges, 2);
+    EXPECT_EQ (listener.programChanges, 1);
 
     // A load keeps the A/B slots and leaves no name of a user preset behind.
     p.copyToOtherAB();
@@ -142,7 +141,7 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_TRUE (p.getAbSlot (1).isEquivalentTo (slotB));
     EXPECT_FALSE (stateHas (p, "userPresetName"));
     pumpMessages();
-    EXPECT_EQ (listener.programChanges, 3);
+    EXPECT_EQ (listener.programChanges, 2);
 
     p.removeListener (&listener);
 }
@@ -177,8 +176,8 @@ TEST (FactoryPrograms, StateWorkLeavesNoHeldReportAndTellsTheHostAfterwards)
         std::function<void()> setUp, work;
         int programChanges;
     } cases[] = {
-        { "host program change on a host thread", [] {}, [&] { std::thread ([&] { p.setCurrentProgram (1); }).join(); }, 1 },
-        { "host program change on the message thread", [] {}, [&] { p.setCurrentProgram (5); }, 1 },
+        { "host program change on a host thread", [] {}, [&] { std::thread ([&] { p.setCurrentProgram (1); }).join(); }, 0 },
+        { "host program change on the message thread", [] {}, [&] { p.setCurrentProgram (5); }, 0 },
         { "editor's preset", [] {}, [&] { p.loadFactoryPreset (programNamed ("Offbeat Reverb Throw")); }, 1 },
         { "undo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (7); }, [&] { p.undo(); }, 0 },
         { "redo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (9); p.undo(); }, [&] { p.redo(); }, 0 },
