@@ -174,9 +174,10 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
         writeParameter (*parameter, parameter->convertTo0to1 (plainValue));
 }
 
-// Outside state work this is the usual write that tells the host. Inside state work (StateWork.h) it is quiet: it leaves what a told write leaves (the parameter's value, the parameter tree's
-// atomic, the state tree's value in the open undo transaction, our own listener's flag) but calls none of the
-// parameter's or the processor's listeners, so JUCE's wrapper holds no report of it.
+// Outside state work this is the usual write that tells the host. Inside state work (StateWork.h) it is quiet:
+// it leaves what a told write leaves (the parameter's value, the parameter tree's atomic, the state tree's value
+// in the open undo transaction, our own listener's flag) but calls none of the parameter's or the processor's
+// listeners, so JUCE's wrapper holds no report of it.
 void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable)
 {
     if (! StateWork::writesQuietly())

@@ -45,9 +45,11 @@
 //   message thread under that parameter's lock, may take this lock).
 // - An asynchronous update on the message thread, delivered once the call has returned, then tells the host and
 //   the editor of every parameter the work changed, with its value at that time (performEdit through the
-//   wrapper; none while other work runs, as the wrapper may set the parameter back to the value it is told), and of a program change (the wrapper moves its program parameter when it differs, with
-//   restartComponent); a latency reported from a host call on the message thread is posted the same way. After
-//   a restore the host is told what it restored: the values it reads back itself are the same.
+//   wrapper; nothing while other work runs, as the wrapper may set a parameter back to the value it is told),
+//   and of the editor's program change (the wrapper moves its program parameter when it differs, with
+//   restartComponent; the host's own program change leaves the host's choice there). A latency reported from a
+//   host call on the message thread is posted the same way. After a restore the host is told what it
+//   restored: the values it reads back itself are the same.
 class StateWork : private juce::AsyncUpdater
 {
 public:

@@ -557,7 +557,8 @@ public:
             const double value = (double) program / (double) (juce::jmax (1, programCount() - 1));
             controller->setParamNormalized (programParameter, value);
             values.set (programParameter, value);
-            IPtr<MemoryStream> stream (new MemoryStream (const_cast<void*> (data.getData()), (TSize) data.getSize()), false);
+            IPtr<MemoryStream> stream (new MemoryStream (const_cast<void*> (data.getData()), (TSize) data.getSize()),
+                                       false);
             component->setState (stream);
         });
     }
@@ -996,7 +997,8 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
         // A program alone: no block is processed in between unless audio runs.
         host.selectProgram (c.saved);
         EXPECT_EQ (differencesFrom (host, expected, loop), 0) << c.name << ": the host's view after a program alone";
-        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0) << c.name << ": the controller after a program alone";
+        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0)
+            << c.name << ": the controller after a program alone";
         runLoop (100);
 
         // The project's state saved, another program chosen, then the project restored.
@@ -1016,7 +1018,8 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
             if (expected.count (id) > 0 && std::abs (expected[id] - value) > 1.0e-4)
                 ++staleOutputs;
         EXPECT_EQ (staleOutputs, 0) << c.name << ": output parameter changes after the restore";
-        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0) << c.name << ": the controller after the restore";
+        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0)
+            << c.name << ": the controller after the restore";
         EXPECT_EQ (differencesFrom (host, expected, loop), 0) << c.name << ": the host's view after the restore";
     }
 

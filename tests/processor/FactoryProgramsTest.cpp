@@ -176,12 +176,15 @@ TEST (FactoryPrograms, StateWorkLeavesNoHeldReportAndTellsTheHostAfterwards)
         std::function<void()> setUp, work;
         int programChanges;
     } cases[] = {
-        { "host program change on a host thread", [] {}, [&] { std::thread ([&] { p.setCurrentProgram (1); }).join(); }, 0 },
+        { "host program change on a host thread", [] {},
+          [&] { std::thread ([&] { p.setCurrentProgram (1); }).join(); }, 0 },
         { "host program change on the message thread", [] {}, [&] { p.setCurrentProgram (5); }, 0 },
         { "editor's preset", [] {}, [&] { p.loadFactoryPreset (programNamed ("Offbeat Reverb Throw")); }, 1 },
         { "undo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (7); }, [&] { p.undo(); }, 0 },
-        { "redo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (9); p.undo(); }, [&] { p.redo(); }, 0 },
-        { "A/B switch", [&] { p.copyToOtherAB(); p.loadFactoryPreset (11); }, [&] { p.switchAB (1 - p.getActiveAbSlot()); }, 0 },
+        { "redo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (9); p.undo(); },
+          [&] { p.redo(); }, 0 },
+        { "A/B switch", [&] { p.copyToOtherAB(); p.loadFactoryPreset (11); },
+          [&] { p.switchAB (1 - p.getActiveAbSlot()); }, 0 },
     };
 
     for (const auto& c : cases)
