@@ -75,7 +75,7 @@ void StateWork::runHere (const std::function<void()>& work, Notice notice)
 // JUCE's wrapper, told of a value on the message thread, sets its controller to it, and while the host is not
 // playing also sets the parameter itself to it when the parameter holds another value by then. So the value told
 // is read right before each parameter is told, and while state work runs on another thread nothing is told: the
-// rest waits for the next update, after that work, which would otherwise be undone.
+// rest waits for the update that work posts when it is done (after its count has dropped), and is not undone.
 void StateWork::handleAsyncUpdate()
 {
     std::vector<bool> parameters;
@@ -99,8 +99,7 @@ void StateWork::handleAsyncUpdate()
             for (size_t rest = (size_t) i; rest < parameters.size(); ++rest)
                 pendingParameters[rest] = pendingParameters[rest] || parameters[rest];
             pendingProgram = pendingProgram || program;
-            triggerAsyncUpdate();
-            return;
+            return; // that work posts the next update once it is done
         }
 
         all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
