@@ -20,11 +20,6 @@ bool typeDropsHarmonics (int type)
 {
     return type == 3 || type == 4 || type == 5 || type >= 8;
 }
-
-void setToDefault (juce::RangedAudioParameter& parameter)
-{
-    parameter.setValueNotifyingHost (parameter.getDefaultValue());
-}
 } // namespace
 
 int QuorvaneProcessor::getNumPrograms()
@@ -39,15 +34,15 @@ const juce::String QuorvaneProcessor::getProgramName (int index)
     return table[(size_t) juce::jlimit (0, count - 1, index)].name;
 }
 
-// The host's own program change (its program-change parameter, on any of its threads, its lock held): it is
-// not called back, during the call or after. The new values reach it with the processed blocks' parameter
-// changes, as every change made off the message thread does (StateWork.h).
+// The host's own program change (its program-change parameter, on any of its threads, its lock held) and the
+// editor's: nothing calls the host during the call; once it has returned, the message thread tells the host the
+// program's values, and for the editor's the program too: the host's program parameter already holds its own
+// choice (StateWork.h). The load leaves no report in JUCE's wrapper that a later restore could be overtaken by.
 void QuorvaneProcessor::setCurrentProgram (int index)
 {
-    loadProgram (index, StateWork::Notice::none);
+    loadProgram (index, StateWork::Notice::parameters);
 }
 
-// The editor's: the host hears of the new values and of the program once the load is done.
 void QuorvaneProcessor::loadFactoryPreset (int index)
 {
     loadProgram (index, StateWork::Notice::program);
@@ -64,7 +59,7 @@ void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice)
         for (auto* parameter : getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 if (ranged->getParameterID() != "quality")
-                    setToDefault (*ranged);
+                    writeParameter (*ranged, ranged->getDefaultValue());
 
         auto& state = valueTreeState.state;
         for (int band = 0; band < numBands; ++band)
@@ -83,7 +78,7 @@ void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice)
             }
             else if (auto* parameter = valueTreeState.getParameter (id))
             {
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (entry.value));
+                writeParameter (*parameter, parameter->convertTo0to1 (entry.value));
             }
         }
 
@@ -128,7 +123,7 @@ void QuorvaneProcessor::migrateLegacyHarmonics()
 
             for (const auto& suffix : bandParamSuffixes)
                 if (auto* parameter = valueTreeState.getParameter (bandParamId (target, suffix.toRawUTF8())))
-                    setToDefault (*parameter);
+                    writeParameter (*parameter, parameter->getDefaultValue());
 
             for (const char* suffix : { "freq", "q", "place", "target", "char", "mot", "track" })
                 write (target, suffix, value (band, suffix));

@@ -27,7 +27,7 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
 
             for (const auto& suffix : bandParamSuffixes)
                 if (auto* parameter = valueTreeState.getParameter (bandParamId (b, suffix.toRawUTF8())))
-                    parameter->setValueNotifyingHost (parameter->getDefaultValue());
+                    writeParameter (*parameter, parameter->getDefaultValue());
 
             const std::pair<const char*, float> fitted[] = {
                 { "type", (float) band.type }, { "freq", band.freq }, { "gain", band.gain }, { "q", band.q }, { "on", 1.0f },

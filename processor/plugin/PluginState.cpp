@@ -60,8 +60,8 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The host restores a state it keeps itself and reads the values back (as JUCE's wrapper does): it is
-    // told nothing.
+    // Once the call has returned, the host and the editor are told the values the restore moved: what the host
+    // reads back itself (setComponentState) is the same.
     stateWork.change ([&]
     {
         const auto stateType = valueTreeState.state.getType();
@@ -100,5 +100,5 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         // tree flushes, normally on its timer; flush now so that the history really ends up empty.
         valueTreeState.copyState();
         undoManager.clearUndoHistory();
-    }, StateWork::Notice::none);
+    }, StateWork::Notice::parameters);
 }

@@ -49,6 +49,9 @@ QuorvaneProcessor::QuorvaneProcessor()
 
         // Last: the user's saved defaults override the display properties above and "quality".
         loadSettings();
+
+        // After the parameter tree's own listener, so that JUCE calls this one first.
+        valueTreeState.state.addListener (this);
     });
 
     startTimer (engineChangePollMs);
@@ -58,6 +61,7 @@ QuorvaneProcessor::~QuorvaneProcessor()
 {
     referencePool.removeAllJobs (true, 4000);
     stopTimer();
+    stateWork.locked ([this] { valueTreeState.state.removeListener (this); });
     valueTreeState.removeParameterListener ("resoOn", this);
     valueTreeState.removeParameterListener ("quality", this);
 }
@@ -167,7 +171,78 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
         return;
 
     if (auto* parameter = valueTreeState.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        writeParameter (*parameter, parameter->convertTo0to1 (plainValue));
+}
+
+// Outside state work this is the usual write that tells the host. Inside state work (StateWork.h) it is quiet:
+// it leaves what a told write leaves (the parameter's value, the parameter tree's atomic, the state tree's value
+// in the open undo transaction, our own listener's flag) but calls none of the parameter's or the processor's
+// listeners, so JUCE's wrapper holds no report of it.
+void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable)
+{
+    if (! StateWork::writesQuietly())
+    {
+        parameter.setValueNotifyingHost (normalisedValue);
+        return;
+    }
+
+    parameter.setValue (normalisedValue);
+    const auto& id = parameter.getParameterID();
+    const float plain = parameter.convertFrom0to1 (parameter.getValue()); // what the parameter tree keeps
+    if (auto* raw = valueTreeState.getRawParameterValue (id))
+        raw->store (plain);
+
+    // The parameter tree, told of the tree's change, finds the value already in its atomic and writes nothing.
+    auto child = valueTreeState.state.getChildWithProperty ("id", id);
+    if (child.isValid())
+        child.setProperty ("value", plain, undoable ? &undoManager : nullptr);
+    parameterChanged (id, plain);
+}
+
+// JUCE's parameter tree sets a parameter from its tree with a told write unless the tree's value is already in
+// its atomic. Called before it (ValueTree calls the listener added last first), this puts the value there.
+void QuorvaneProcessor::takeTreeValueQuietly (const juce::ValueTree& child)
+{
+    if (! child.hasType ("PARAM") || child.getParent() != valueTreeState.state)
+        return;
+
+    const auto id = child.getProperty ("id").toString();
+    auto* parameter = valueTreeState.getParameter (id);
+    auto* raw = valueTreeState.getRawParameterValue (id);
+    if (parameter == nullptr || raw == nullptr)
+        return;
+
+    const float given = child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    if (given == raw->load())
+        return;
+
+    // What the parameter tree would keep: the value within the parameter's range and on its steps. The tree
+    // takes it too, so that the parameter tree, reading it next, finds it in its atomic.
+    parameter->setValue (parameter->convertTo0to1 (given));
+    const float kept = parameter->convertFrom0to1 (parameter->getValue());
+    raw->store (kept);
+    if (kept != given)
+        juce::ValueTree (child).setProperty ("value", kept, nullptr);
+    parameterChanged (id, kept);
+}
+
+void QuorvaneProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (StateWork::writesQuietly() && property == juce::Identifier ("value"))
+        takeTreeValueQuietly (tree);
+}
+
+void QuorvaneProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (StateWork::writesQuietly())
+        takeTreeValueQuietly (child);
+}
+
+void QuorvaneProcessor::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (StateWork::writesQuietly() && tree == valueTreeState.state)
+        for (const auto& child : valueTreeState.state)
+            takeTreeValueQuietly (child);
 }
 
 // An on/off parameter keeps whatever value the host gave it (0.134 reads Off). When a whole state is applied
@@ -180,7 +255,7 @@ void QuorvaneProcessor::settleParametersOnTheirSteps()
         {
             const float exact = ranged->convertTo0to1 (rawParameterValue (ranged->getParameterID()));
             if (ranged->getValue() != exact)
-                ranged->setValueNotifyingHost (exact);
+                writeParameter (*ranged, exact, false);
         }
 }
 

@@ -26,6 +26,7 @@
 // createEditor is in ui/root/QuorvaneEditor.cpp.
 class QuorvaneProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
+                          private juce::ValueTree::Listener,
                           private juce::Timer
 {
 public:
@@ -158,7 +159,16 @@ private:
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
+    // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied).
+    void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable = true);
     void loadProgram (int index, StateWork::Notice notice);
+
+    // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
+    // before the parameter tree sees them (writeParameter).
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+    void takeTreeValueQuietly (const juce::ValueTree& child);
 
     float referenceCurve[256] {};
     float trackCurve[256] {};

@@ -22,6 +22,11 @@ bool StateWork::isMessageThread()
     return messageManager != nullptr && messageManager->isThisTheMessageThread();
 }
 
+bool StateWork::writesQuietly()
+{
+    return changeDepth > 0;
+}
+
 StateWork::StateWork (juce::AudioProcessor& owner) : processor (owner) {}
 
 StateWork::~StateWork()
@@ -45,14 +50,13 @@ void StateWork::change (const std::function<void()>& work, Notice notice)
 void StateWork::runHere (const std::function<void()>& work, Notice notice)
 {
     const juce::ScopedLock hold (stateLock);
-    const auto before = notice != Notice::none ? parameterValues (processor) : std::vector<float>();
+    const auto before = parameterValues (processor);
 
     ++changeDepth;
+    ++workInProgress;
     work();
+    --workInProgress;
     --changeDepth;
-
-    if (notice == Notice::none)
-        return;
 
     const auto after = parameterValues (processor);
     {
@@ -67,6 +71,11 @@ void StateWork::runHere (const std::function<void()>& work, Notice notice)
 }
 
 // On the message thread, after the host's call has returned; holds no lock of ours while calling the host.
+//
+// JUCE's wrapper, told of a value on the message thread, sets its controller to it, and while the host is not
+// playing also sets the parameter itself to it when the parameter holds another value by then. So the value told
+// is read right before each parameter is told, and while state work runs on another thread nothing is told: the
+// rest waits for the update that work posts when it is done (after its count has dropped), and is not undone.
 void StateWork::handleAsyncUpdate()
 {
     std::vector<bool> parameters;
@@ -79,8 +88,22 @@ void StateWork::handleAsyncUpdate()
 
     const auto& all = processor.getParameters();
     for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size()); ++i)
-        if (parameters[(size_t) i])
-            all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+    {
+        if (! parameters[(size_t) i])
+            continue;
+
+        if (workInProgress.load() > 0)
+        {
+            const juce::ScopedLock pending (pendingLock);
+            pendingParameters.resize (juce::jmax (pendingParameters.size(), parameters.size()), false);
+            for (size_t rest = (size_t) i; rest < parameters.size(); ++rest)
+                pendingParameters[rest] = pendingParameters[rest] || parameters[rest];
+            pendingProgram = pendingProgram || program;
+            return; // that work posts the next update once it is done
+        }
+
+        all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+    }
 
     if (program)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

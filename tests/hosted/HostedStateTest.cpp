@@ -210,7 +210,7 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
     EXPECT_EQ (instance->getProgramName (1), "Vocal Air & Presence");
     EXPECT_EQ (instance->getProgramName (95), "Reverb Stairs Down");
 
-    // Changes the plug-in makes off its own message thread reach the host with the next processed block.
+    // The host processes blocks between its calls, as a host does while it plays or idles.
     SilentBlocks runBlock (*instance, 50);
 
     auto* quality = instance->getParameters()[775];
@@ -221,21 +221,17 @@ TEST (HostedState, ProgramsAreTheFactoryPresets)
     {
         const int program = programNamed (name);
         instance->setCurrentProgram (program);
-        runBlock();
         EXPECT_EQ (instance->getCurrentProgram(), program) << name;
 
-        // The host sees what the same preset sets in a plain processor (with the host's "quality").
+        // The host sees what the same preset sets in a plain processor (with the host's "quality"), told once
+        // its call has returned, with no state saved and restored in between.
         QuorvaneProcessor expected;
         expected.setParameterPlain ("quality", 2.0f);
         expected.loadFactoryPreset (program);
-
-        // The plug-in does not call the host back for the host's own program change; the values go out with
-        // the processed blocks' parameter changes, which JUCE's host hands to the edit controller only. Its own
-        // view of the parameters follows the controller when it restores a state: round-trip one.
-        juce::MemoryBlock roundTrip;
-        instance->getStateInformation (roundTrip);
-        instance->setStateInformation (roundTrip.getData(), (int) roundTrip.getSize());
         waitForHostValues (*instance, ownValues (expected), std::ref (runBlock));
+        // JUCE's host hands every edit it was told of to the plug-in again in its next block: no change there.
+        for (int block = 0; block < 3; ++block)
+            runBlock();
         expectNear (hostValues (*instance), ownValues (expected), name);
 
         juce::MemoryBlock state;

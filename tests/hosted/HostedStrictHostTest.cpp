@@ -22,6 +22,7 @@
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -100,6 +101,25 @@ struct HostValues
 
     std::mutex mutex;
     std::map<Vst::ParamID, double> values;
+};
+
+// Every point of the output parameter changes, in the order the processed blocks gave them.
+struct OutputLog
+{
+    void add (Vst::ParamID id, double value)
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        points.push_back ({ id, value });
+    }
+
+    std::vector<std::pair<Vst::ParamID, double>> take()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return std::exchange (points, {});
+    }
+
+    std::mutex mutex;
+    std::vector<std::pair<Vst::ParamID, double>> points;
 };
 
 // Reference counting for the objects the bundle may keep or release (messages and their attributes).
@@ -527,6 +547,34 @@ public:
         });
     }
 
+    // What a host restoring a project does in one go: the program it last chose from its list, then the state it
+    // saved.
+    void selectProgramThenRestore (int program, const juce::MemoryBlock& data)
+    {
+        const std::lock_guard<std::mutex> oneAtATime (controllerMutex);
+        call ("setParamNormalized (program), setState", [&]
+        {
+            const double value = (double) program / (double) (juce::jmax (1, programCount() - 1));
+            controller->setParamNormalized (programParameter, value);
+            values.set (programParameter, value);
+            IPtr<MemoryStream> stream (new MemoryStream (const_cast<void*> (data.getData()), (TSize) data.getSize()),
+                                       false);
+            component->setState (stream);
+        });
+    }
+
+    // The controller's value of each parameter, read under the host lock.
+    std::map<Vst::ParamID, double> controllerValues (const std::map<Vst::ParamID, double>& ids)
+    {
+        std::map<Vst::ParamID, double> read;
+        call ("getParamNormalized", [&]
+        {
+            for (const auto& entry : ids)
+                read[entry.first] = controller->getParamNormalized (entry.first);
+        });
+        return read;
+    }
+
     juce::MemoryBlock saveState()
     {
         juce::MemoryBlock data;
@@ -628,8 +676,12 @@ public:
             processor->process (data);
 
             for (auto& queue : changes.queues)
+            {
                 if (! queue->points.empty())
                     values.set (queue->id, queue->points.back().second);
+                for (const auto& point : queue->points)
+                    outputChanges.add (queue->id, point.second);
+            }
         });
     }
 
@@ -690,6 +742,7 @@ public:
     Problems problems;
     std::atomic<bool> deadlocked { false };
     HostValues values;
+    OutputLog outputChanges;
     ComponentHandler handler { *this };
     Application application;
     void* module = nullptr;
@@ -773,6 +826,18 @@ std::map<Vst::ParamID, double> programValues (int program)
     return expected;
 }
 
+int differencesBetween (const std::map<Vst::ParamID, double>& seen, const std::map<Vst::ParamID, double>& expected)
+{
+    int differences = 0;
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = seen.find (id);
+        if (found == seen.end() || std::abs (found->second - value) > 1.0e-4)
+            ++differences;
+    }
+    return differences;
+}
+
 // Waits (running the host's loop when it has one) until the host's view holds the program's values.
 int differencesFrom (StrictHost& host, const std::map<Vst::ParamID, double>& expected, Frame* frame)
 {
@@ -784,14 +849,7 @@ int differencesFrom (StrictHost& host, const std::map<Vst::ParamID, double>& exp
         else
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
-        const auto seen = host.values.copy();
-        differences = 0;
-        for (const auto& [id, value] : expected)
-        {
-            const auto found = seen.find (id);
-            if (found == seen.end() || std::abs (found->second - value) > 1.0e-4)
-                ++differences;
-        }
+        differences = differencesBetween (host.values.copy(), expected);
         if (differences == 0)
             break;
     }
@@ -875,6 +933,102 @@ TEST (HostedStrictHost, ProgramChangesAndRestoresNeverWaitOnWorkThatCallsTheHost
     view->removed();
     view->release();
     audio.stop();
+    host.setActive (false);
+
+    for (const auto& problem : host.problems.all())
+        ADD_FAILURE() << problem;
+}
+
+// A host restoring a project chooses the program it last chose from its list and then restores the state it saved:
+// the restore wins, in the output parameter changes of the blocks after it, in the controller and in the host's
+// view. A program chosen alone reaches the host's view once its loop runs, without any block processed. With the
+// editor closed and open, without audio and with audio running.
+TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReachesTheHost)
+{
+    StrictHost host;
+    ASSERT_TRUE (host.ready);
+    ASSERT_NE (host.programParameter, Vst::kNoParamId);
+    const double programSteps = host.programCount() - 1;
+    host.setActive (true);
+
+    juce::Component parent;
+    parent.setSize (1200, 800);
+    Frame frame;
+    IPlugView* view = nullptr;
+    std::unique_ptr<AudioThread> audio;
+
+    const struct
+    {
+        const char* name;
+        bool editor, audio;
+        int saved, chosenBeforeTheRestore;
+    } cases[] = {
+        { "editor closed, no audio", false, false, 5, 9 },
+        { "editor closed, audio running", false, true, 12, 20 },
+        { "editor open, audio running", true, true, 30, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.editor && view == nullptr)
+        {
+            parent.addToDesktop (0);
+            parent.setVisible (true);
+            host.call ("createView", [&] { view = host.controller->createView (Vst::ViewType::kEditor); });
+            ASSERT_NE (view, nullptr);
+            view->setFrame (&frame);
+            ASSERT_EQ (view->attached (parent.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            frame.run (std::chrono::milliseconds (200));
+        }
+        if (c.audio && audio == nullptr)
+            audio = std::make_unique<AudioThread> (host);
+        Frame* loop = c.editor ? &frame : nullptr;
+        auto runLoop = [&] (int milliseconds)
+        {
+            if (loop != nullptr)
+                loop->run (std::chrono::milliseconds (milliseconds));
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+        };
+
+        auto expected = programValues (c.saved);
+        expected[host.programParameter] = c.saved / programSteps;
+
+        // A program alone: no block is processed in between unless audio runs.
+        host.selectProgram (c.saved);
+        EXPECT_EQ (differencesFrom (host, expected, loop), 0) << c.name << ": the host's view after a program alone";
+        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0)
+            << c.name << ": the controller after a program alone";
+        runLoop (100);
+
+        // The project's state saved, another program chosen, then the project restored.
+        // Blocks before the restore hand the host the saved program's values, which it already has.
+        const auto saved = host.saveState();
+        host.outputChanges.take();
+        host.selectProgramThenRestore (c.chosenBeforeTheRestore, saved);
+        host.restoreControllerState (saved);
+        for (int block = 0; block < 6; ++block)
+        {
+            host.processOneBlock();
+            runLoop (20);
+        }
+
+        int staleOutputs = 0;
+        for (const auto& [id, value] : host.outputChanges.take())
+            if (expected.count (id) > 0 && std::abs (expected[id] - value) > 1.0e-4)
+                ++staleOutputs;
+        EXPECT_EQ (staleOutputs, 0) << c.name << ": output parameter changes after the restore";
+        EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0)
+            << c.name << ": the controller after the restore";
+        EXPECT_EQ (differencesFrom (host, expected, loop), 0) << c.name << ": the host's view after the restore";
+    }
+
+    if (view != nullptr)
+    {
+        view->removed();
+        view->release();
+    }
+    audio.reset();
     host.setActive (false);
 
     for (const auto& problem : host.problems.all())

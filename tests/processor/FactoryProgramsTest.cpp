@@ -4,6 +4,10 @@
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
+#include <functional>
+#include <map>
+#include <thread>
+
 using namespace testing_support;
 
 namespace
@@ -121,9 +125,9 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (value (p, 0, "type"), 3.0f);
     EXPECT_NEAR (value (p, 0, "freq"), 80.0f, 0.01f);
     pumpMessages();
-    EXPECT_EQ (listener.programChanges, 0); // the host made the change: it is not called back
+    EXPECT_EQ (listener.programChanges, 0); // the host's program parameter holds its own choice already
 
-    // The editor's load tells the host, once it is done, on the message thread.
+    // The editor's load tells the host of the program, once it is done, on the message thread.
     p.loadFactoryPreset (programNamed ("Vocal Air & Presence"));
     EXPECT_EQ (listener.programChanges, 0);
     pumpMessages();
@@ -140,6 +144,81 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (listener.programChanges, 2);
 
     p.removeListener (&listener);
+}
+
+// What JUCE's VST3 wrapper gets of the plug-in's own state work through the processor's listeners: a call off
+// the message thread is a report it would hold until a later process call, where a restore made in between could
+// no longer replace it. Every change must reach it afterwards, on the message thread, with the value of the time.
+TEST (FactoryPrograms, StateWorkLeavesNoHeldReportAndTellsTheHostAfterwards)
+{
+    struct HostSide : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (StateWork::isMessageThread())
+                told[index] = value;
+            else
+                ++held;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+        std::map<int, float> told;
+        std::atomic<int> held { 0 };
+        int programChanges = 0;
+    };
+
+    QuorvaneProcessor p;
+    const struct
+    {
+        const char* name;
+        std::function<void()> setUp, work;
+        int programChanges;
+    } cases[] = {
+        { "host program change on a host thread", [] {},
+          [&] { std::thread ([&] { p.setCurrentProgram (1); }).join(); }, 0 },
+        { "host program change on the message thread", [] {}, [&] { p.setCurrentProgram (5); }, 0 },
+        { "editor's preset", [] {}, [&] { p.loadFactoryPreset (programNamed ("Offbeat Reverb Throw")); }, 1 },
+        { "undo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (7); }, [&] { p.undo(); }, 0 },
+        { "redo of a preset", [&] { p.beginUndoTransaction ("load"); p.loadFactoryPreset (9); p.undo(); },
+          [&] { p.redo(); }, 0 },
+        { "A/B switch", [&] { p.copyToOtherAB(); p.loadFactoryPreset (11); },
+          [&] { p.switchAB (1 - p.getActiveAbSlot()); }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.setUp();
+        pumpMessages();
+        std::vector<float> before;
+        for (auto* parameter : p.getParameters())
+            before.push_back (parameter->getValue());
+
+        HostSide host;
+        p.addListener (&host);
+        c.work();
+        EXPECT_TRUE (host.told.empty()) << c.name;
+        EXPECT_EQ (host.programChanges, 0) << c.name;
+        pumpMessages();
+        p.removeListener (&host);
+
+        EXPECT_EQ (host.held.load(), 0) << c.name;
+        EXPECT_EQ (host.programChanges, c.programChanges) << c.name;
+        int changed = 0;
+        for (int i = 0; i < p.getParameters().size(); ++i)
+        {
+            const float now = p.getParameters()[i]->getValue();
+            const bool moved = now != before[(size_t) i];
+            changed += moved ? 1 : 0;
+            EXPECT_EQ (host.told.count (i) > 0, moved) << c.name << ": parameter " << i;
+            if (host.told.count (i) > 0)
+            {
+                EXPECT_EQ (host.told[i], now) << c.name << ": parameter " << i;
+            }
+        }
+        EXPECT_GT (changed, 10) << c.name;
+    }
 }
 
 TEST (FactoryPrograms, VocalAirAndPresenceMovesItsHarmonicsIntoSaturationBands)

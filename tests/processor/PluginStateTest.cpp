@@ -3,7 +3,10 @@
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace testing_support;
 
@@ -351,4 +354,42 @@ TEST (PluginState, NonFiniteNumbersNeverReachParametersPatternsOrTheReference)
     p.switchAB (1);
     EXPECT_TRUE (allFinite());
     EXPECT_EQ (p.rawParameterValue ("b1gain"), 0.0f);
+}
+
+// A host's save reads under the state lock like every other reader: a save made on one thread while another is
+// inside a program load waits for the load and holds all of it.
+TEST (PluginState, ASaveWaitsForAProgramLoadInProgress)
+{
+    QuorvaneProcessor p;
+
+    // Holds the loading thread inside the load, the state lock held, once the load has begun to write.
+    struct InsideTheLoad : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (entered.exchange (true))
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            leaving = true;
+        }
+        std::atomic<bool> entered { false }, leaving { false };
+    } inside;
+    p.getValueTreeState().state.addListener (&inside);
+
+    const int program = 1;
+    std::thread host ([&] { p.setCurrentProgram (program); });
+    while (! inside.entered)
+        std::this_thread::yield();
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const bool loadWasHeld = inside.leaving;
+    host.join();
+    p.getValueTreeState().state.removeListener (&inside);
+
+    EXPECT_TRUE (loadWasHeld) << "the save did not wait for the load";
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("preset", -1), program);
+    EXPECT_TRUE (xml->isEquivalentTo (savedXml (p).get(), false));
 }

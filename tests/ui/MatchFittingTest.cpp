@@ -228,8 +228,14 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
     pumpMessages (700);
     processor.getUndoManager().clearUndoHistory();
 
+    std::vector<float> before;
+    for (auto* parameter : processor.getParameters())
+        before.push_back (parameter->getValue());
+
     processor.addListener (this);
     const int written = processor.matchToReference (4, 1.0f);
+    const auto toldDuringTheCommand = changes;
+    pumpMessages (50);
     processor.removeListener (this);
     ASSERT_GE (written, 1);
 
@@ -247,13 +253,14 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
         EXPECT_EQ (value (3, "on"), 1.0f) << "band 2 is on, so the second goes into band 3";
     }
 
-    // Per written band: its 31 defaults, then type, freq, gain, q and last "on".
-    ASSERT_EQ (changes.size(), written * 36);
-    for (int k = 0; k < 31; ++k)
-        EXPECT_EQ (changes[k], bandParamId (1, bandParamSuffixes[k].toRawUTF8()));
-    const char* fitted[] = { "type", "freq", "gain", "q", "on" };
-    for (int k = 0; k < 5; ++k)
-        EXPECT_EQ (changes[31 + k], bandParamId (1, fitted[k]));
+    // The host is told nothing while the command runs; afterwards, once, of every parameter it changed.
+    EXPECT_TRUE (toldDuringTheCommand.isEmpty());
+    juce::StringArray changed;
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+        if (processor.getParameters()[i]->getValue() != before[(size_t) i])
+            changed.add (dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i])->paramID);
+    EXPECT_TRUE (changed.contains (bandParamId (1, "on")));
+    EXPECT_EQ (changes, changed);
 
     pumpMessages (700); // the parameter tree records the values into the open transaction
     EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Match");
