@@ -318,37 +318,12 @@ bool QuorvaneProcessor::canRedo() const
 
 void QuorvaneProcessor::undo()
 {
-    stateWork.change ([this]
-    {
-        undoManager.undo();
-        settleTreeOnParameters();
-    }, StateWork::Notice::parameters);
+    stateWork.change ([this] { undoManager.undo(); }, StateWork::Notice::parameters);
 }
 
 void QuorvaneProcessor::redo()
 {
-    stateWork.change ([this]
-    {
-        undoManager.redo();
-        settleTreeOnParameters();
-    }, StateWork::Notice::parameters);
-}
-
-// Undo and redo write the tree's values into the parameters, and a parameter may then hold a value a hair
-// from the one written (its range's round trip). The tree's next flush would record that hair as a new step,
-// and a new step clears everything that could be redone: the tree takes the parameters' own values here,
-// outside the history.
-void QuorvaneProcessor::settleTreeOnParameters()
-{
-    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
-    for (auto child : valueTreeState.state)
-    {
-        if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
-            continue;
-        if (const auto* held = valueTreeState.getRawParameterValue (child[idProperty].toString()))
-            if ((float) child[valueProperty] != held->load())
-                child.setProperty (valueProperty, held->load(), nullptr);
-    }
+    stateWork.change ([this] { undoManager.redo(); }, StateWork::Notice::parameters);
 }
 
 int QuorvaneProcessor::firstFreeBand() const

@@ -155,7 +155,6 @@ public:
 private:
     void snapshotEngineSettings() noexcept;
     void settleParametersOnTheirSteps();
-    void settleTreeOnParameters();
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
