@@ -1,6 +1,7 @@
 #include "processor/state/StateReader.h"
 
 #include "processor/params/ParameterLayout.h"
+#include "processor/state/StateProperties.h"
 #include "processor/state/UntrustedText.h"
 
 #include <pugixml.hpp>
@@ -54,7 +55,7 @@ const std::vector<PropertyRule>& stateProperties()
             { "tooltips", longestNumber },      { "fps", longestNumber },         { "uiTab", longestNumber },
         };
         for (int band = 0; band < numBands; ++band)
-            list.push_back ({ "steps" + std::to_string (band), longestSteps });
+            list.push_back ({ stepsPropertyName (band).toString().toStdString(), longestSteps });
         return list;
     }();
     return rules;
