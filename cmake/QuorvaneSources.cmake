@@ -37,6 +37,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/state/StateChoices.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/StateProperties.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/StateReader.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/UntrustedFile.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/UntrustedText.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/MotionPanel.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/NodePanel.cpp

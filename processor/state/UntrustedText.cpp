@@ -1,5 +1,8 @@
 #include "processor/state/UntrustedText.h"
 
+#include "processor/state/UntrustedFile.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -35,16 +38,26 @@ std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t siz
 
 std::optional<juce::MemoryBlock> bytesOfUntrustedFile (const juce::File& file, juce::int64 largestSize)
 {
-    if (! file.existsAsFile() || file.getSize() > largestSize)
+    UntrustedFile in (file);
+    if (! in.isOpen() || in.size() > largestSize)
         return std::nullopt;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    // One read more than the size allows tells a file that grew meanwhile from one that did not.
+    juce::MemoryBlock bytes ((size_t) in.size() + 1);
+    size_t filled = 0;
+    while (filled < bytes.getSize())
+    {
+        const int got = in.read (static_cast<char*> (bytes.getData()) + filled,
+                                 (int) std::min<size_t> (bytes.getSize() - filled, 1 << 20));
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += (size_t) got;
+    }
+    if (filled > (size_t) largestSize)
         return std::nullopt;
-
-    juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, (::ssize_t) largestSize + 1) > (size_t) largestSize)
-        return std::nullopt;
+    bytes.setSize (filled);
     return bytes;
 }
 

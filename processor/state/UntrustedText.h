@@ -15,9 +15,9 @@
 // the bytes are not valid UTF-8: such text is unreadable.
 std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t size);
 
-// The bytes of a file that holds at most largestSize bytes. Nothing when the file is missing, cannot be read
-// or is larger: its size is looked at before anything is read, and no more than largestSize + 1 bytes are
-// ever read (a file that grows meanwhile, or a device that never ends, is refused all the same).
+// The bytes of a file that holds at most largestSize bytes. Nothing when the file is missing, cannot be read,
+// is no regular file (UntrustedFile.h) or is larger: its size is looked at before anything is read, and no
+// more than largestSize + 1 bytes are ever read (a file that grows meanwhile is refused all the same).
 std::optional<juce::MemoryBlock> bytesOfUntrustedFile (const juce::File& file, juce::int64 largestSize);
 
 // The whole file as text, as textFromUntrustedBytes reads it; nothing when bytesOfUntrustedFile gives

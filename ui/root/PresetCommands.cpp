@@ -5,6 +5,7 @@
 #include "processor/presets/FactoryPresets.h"
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateProperties.h"
+#include "processor/state/UntrustedFile.h"
 #include "ui/params/BandCommands.h"
 #include "ui/root/StatusBox.h"
 
@@ -91,6 +92,9 @@ juce::Array<juce::File> QuorvaneUI::userPresetFiles()
 {
     auto files = QuorvaneProcessor::presetFolder().findChildFiles (juce::File::findFiles, false,
                                                                     juce::String ("*") + presetExtension);
+    // Only regular files are presets: a FIFO or a device in the folder is left out (its name is all that
+    // was looked at; loading still opens it only as UntrustedFile.h allows).
+    files.removeIf ([] (const juce::File& file) { return ! UntrustedFile::isRegularFile (file); });
     // The folder listing's order is the file system's: sort by name so the menu stays put.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {
