@@ -92,7 +92,7 @@ declare -A reproducerPrefix=([host_state]=state- [user_preset]=preset- [settings
                              [favourites_file]=favorites- [captured_spectrum]=captured- [reference_audio]=reference-)
 # Each target's dictionary, joined from the parts in fuzz/dictionaries.
 declare -A dictionaryParts=([host_state]="xml state" [user_preset]="xml state" [settings_file]="xml settings"
-                            [favourites_file]=favourites [captured_spectrum]=captured)
+                            [favourites_file]=favourites [captured_spectrum]=captured [reference_audio]=reference)
 failed=()
 for target in "${targets[@]}"; do
     mkdir -p "$seeds/$target" "$build/corpus/$target" "$build/crashes/$target"

@@ -59,7 +59,7 @@ QuorvaneProcessor::QuorvaneProcessor()
 
 QuorvaneProcessor::~QuorvaneProcessor()
 {
-    referencePool.removeAllJobs (true, 4000);
+    stopReferenceAnalysis();
     stopTimer();
     stateWork.locked ([this] { valueTreeState.state.removeListener (this); });
     valueTreeState.removeParameterListener ("resoOn", this);

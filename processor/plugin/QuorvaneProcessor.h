@@ -11,6 +11,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 // The plug-in's AudioProcessor. Its code is spread over the files of processor/plugin:
 //   QuorvaneProcessor.cpp     construction, buses, prepare, parameter changes, the timer
 //   ProcessorAudioBlock.cpp   processBlock: meters, parameter snapshot, the band engine, analyser feeds
@@ -98,7 +101,7 @@ public:
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
-    // except the file analysis, which runs on referencePool; the reference is kept under the state lock.
+    // except the file analysis, which runs on referenceThread; the reference is kept under the state lock.
     void updateReferenceAnalysis();
     double capturedSeconds() const noexcept { return trackSeconds; }
     void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
@@ -175,6 +178,8 @@ private:
     std::atomic<bool> referenceLoading { false };
 
     void analyseReferenceFile (const juce::File& file);
+    // Asks a running analysis to stop and waits for its thread, which ends within a read or a frame.
+    void stopReferenceAnalysis();
     // Makes curve the match reference under name; false (nothing changes) when it is not finite.
     bool keepReference (const float* curve, const juce::String& name);
 
@@ -220,7 +225,9 @@ private:
     juce::CriticalSection engineBuildLock;
     std::atomic<bool> engineChangePending { false };
 
-    juce::ThreadPool referencePool { 1 };
+    // The analysis of a dropped reference file: one at a time, a newer drop stops the one before.
+    std::thread referenceThread;
+    std::atomic<bool> referenceStop { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
 };

@@ -138,18 +138,24 @@ bool QuorvaneProcessor::keepReference (const float* curve, const juce::String& n
 
 void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
 {
+    stopReferenceAnalysis();
     referenceLoading.store (true);
-    referencePool.addJob ([this, file] { analyseReferenceFile (file); });
+    referenceThread = std::thread ([this, file] { analyseReferenceFile (file); });
+}
+
+void QuorvaneProcessor::stopReferenceAnalysis()
+{
+    // Never a thread killed: the analysis looks at the flag before every read of the file and every frame.
+    referenceStop.store (true);
+    if (referenceThread.joinable())
+        referenceThread.join();
+    referenceStop.store (false);
 }
 
 void QuorvaneProcessor::analyseReferenceFile (const juce::File& file)
 {
-    // Releasing the plug-in asks a running job to exit; the analysis looks before every frame.
-    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    const auto released = [job] { return job != nullptr && job->shouldExit(); };
-
     float curve[numCurveBands] {};
-    if (analyseReferenceAudioFile (file, curve, released) == 0 || ! isFiniteCurve (curve))
+    if (analyseReferenceAudioFile (file, curve, &referenceStop) == 0 || ! isFiniteCurve (curve))
     {
         referenceLoading.store (false);
         return;

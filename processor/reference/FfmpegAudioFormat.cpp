@@ -15,13 +15,17 @@ namespace
 {
 constexpr int ioBufferSize = 1 << 15;
 
+// No analysis reads more than 600 s; a length the file does not tell is taken as this.
+constexpr double unknownLengthSeconds = 600.0;
+
 // Decodes the first audio stream of a file of one container format sequentially into planar float.
 // Reads that start before what is still buffered rewind to the beginning and decode forward again.
-class FfmpegReader : public juce::AudioFormatReader
+class FfmpegReader : public FfmpegAudioFormat::Reader
 {
 public:
-    FfmpegReader (juce::InputStream* source, const juce::String& nameOfFormat, const char* demuxerToUse)
-        : juce::AudioFormatReader (source, nameOfFormat), demuxer (demuxerToUse)
+    FfmpegReader (juce::InputStream* source, const juce::String& nameOfFormat, const char* demuxerToUse,
+                  const std::atomic<bool>* stopFlag)
+        : FfmpegAudioFormat::Reader (source, nameOfFormat), demuxer (demuxerToUse), stop (stopFlag)
     {
     }
 
@@ -55,6 +59,7 @@ public:
         container->pb = io;
         container->flags |= AVFMT_FLAG_CUSTOM_IO;
         container->io_open = refuseToOpen; // no external references, no other files or URLs
+        container->interrupt_callback = { isStopped, this };
 
         AVDictionary* options = nullptr;
         av_dict_set (&options, "enable_drefs", "0", 0);
@@ -95,7 +100,7 @@ public:
         else if (container->duration != AV_NOPTS_VALUE)
             lengthInSamples = av_rescale (container->duration, decoder->sample_rate, AV_TIME_BASE);
         else
-            return false;
+            lengthInSamples = (juce::int64) (unknownLengthSeconds * decoder->sample_rate);
 
         decoded.resize (numChannels);
         return lengthInSamples > 0;
@@ -132,9 +137,17 @@ public:
 private:
     static int readPacket (void* opaque, uint8_t* buffer, int size)
     {
-        auto* stream = static_cast<FfmpegReader*> (opaque)->input;
-        const int got = stream->read (buffer, size);
+        auto& reader = *static_cast<FfmpegReader*> (opaque);
+        if (isStopped (&reader))
+            return AVERROR_EXIT;
+        const int got = reader.input->read (buffer, size);
         return got > 0 ? got : AVERROR_EOF;
+    }
+
+    static int isStopped (void* opaque)
+    {
+        const auto* stop = static_cast<FfmpegReader*> (opaque)->stop;
+        return stop != nullptr && stop->load (std::memory_order_relaxed) ? 1 : 0;
     }
 
     static int64_t seekStream (void* opaque, int64_t offset, int whence)
@@ -185,6 +198,11 @@ private:
     {
         while (! finished)
         {
+            if (isStopped (this))
+            {
+                finished = true;
+                break;
+            }
             const int received = avcodec_receive_frame (decoder, frame);
             if (received == 0)
             {
@@ -252,6 +270,7 @@ private:
     }
 
     const char* demuxer;
+    const std::atomic<bool>* stop;
     AVIOContext* io = nullptr;
     AVFormatContext* container = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -260,34 +279,65 @@ private:
     AVPacket* packet = nullptr;
     int streamIndex = -1;
     int converterInputFormat = -1;
-    bool draining = false, finished = false;
+    bool draining = false;
 
     std::vector<std::vector<float>> decoded; // per channel, file samples from bufferStart on
     juce::int64 bufferStart = 0;
 };
 } // namespace
 
-std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mpeg4()
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::wav()
 {
-    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MPEG-4 Audio", ".m4a", "mp4"));
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("WAV file", { ".wav" }, "wav"));
+}
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::aiff()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("AIFF file", { ".aiff", ".aif" }, "aiff"));
+}
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::flac()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("FLAC file", { ".flac" }, "flac"));
+}
+
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::ogg()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("Ogg file", { ".ogg" }, "ogg"));
 }
 
 std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mp3()
 {
-    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MP3 file", ".mp3", "mp3"));
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MP3 file", { ".mp3" }, "mp3"));
 }
 
-FfmpegAudioFormat::FfmpegAudioFormat (const char* name, const char* extension, const char* demuxerToUse)
-    : juce::AudioFormat (name, extension), demuxer (demuxerToUse)
+std::unique_ptr<FfmpegAudioFormat> FfmpegAudioFormat::mpeg4()
+{
+    return std::unique_ptr<FfmpegAudioFormat> (new FfmpegAudioFormat ("MPEG-4 Audio", { ".m4a" }, "mp4"));
+}
+
+FfmpegAudioFormat::FfmpegAudioFormat (const char* name, const juce::StringArray& extensions, const char* demuxerToUse)
+    : juce::AudioFormat (name, extensions), demuxer (demuxerToUse)
 {
     // A file that cannot be read is simply not a reference; the plug-in keeps no log, so neither does FFmpeg.
     av_log_set_level (AV_LOG_QUIET);
 }
 
+std::unique_ptr<FfmpegAudioFormat::Reader> FfmpegAudioFormat::createStoppableReader (std::unique_ptr<juce::InputStream> sourceStream,
+                                                                                     const std::atomic<bool>* stop)
+{
+    if (sourceStream == nullptr)
+        return nullptr;
+    auto reader = std::make_unique<FfmpegReader> (sourceStream.release(), getFormatName(), demuxer, stop);
+    if (! reader->open())
+        return nullptr; // the reader deletes the stream it owns
+    return reader;
+}
+
 juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
                                                              bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), demuxer);
+    auto reader = std::make_unique<FfmpegReader> (sourceStream, getFormatName(), demuxer, nullptr);
     if (reader->open())
         return reader.release();
 

@@ -2,17 +2,43 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
-// Reads reference files through FFmpeg: ".m4a" (AAC, ALAC or any audio codec FFmpeg decodes inside an
-// MPEG-4 container), which JUCE cannot decode on this platform, and ".mp3", which FFmpeg decodes more
-// robustly than JUCE's own decoder. Read-only: each format demuxes only its own container, from the
-// stream it is given, and refuses every attempt to open another file or URL.
+// Reads reference files through FFmpeg, whatever their format: WAV, AIFF, FLAC, Ogg, MP3 and MPEG-4 audio
+// (AAC, ALAC or any audio codec FFmpeg decodes inside it). FFmpeg's demuxers and decoders are hardened
+// against damaged and hostile files; JUCE's own readers are not (a chunk running past the end of a WAV
+// file, or a FLAC file whose frames have fewer channels than its stream info says, hang or crash them).
+// Read-only: each format demuxes only its own container, from the stream it is given, and refuses every
+// attempt to open another file or URL.
 class FfmpegAudioFormat : public juce::AudioFormat
 {
 public:
-    static std::unique_ptr<FfmpegAudioFormat> mpeg4();
+    static std::unique_ptr<FfmpegAudioFormat> wav();
+    static std::unique_ptr<FfmpegAudioFormat> aiff();
+    static std::unique_ptr<FfmpegAudioFormat> flac();
+    static std::unique_ptr<FfmpegAudioFormat> ogg();
     static std::unique_ptr<FfmpegAudioFormat> mp3();
+    static std::unique_ptr<FfmpegAudioFormat> mpeg4();
+
+    // What the reader of this format gives beside the samples.
+    class Reader : public juce::AudioFormatReader
+    {
+    public:
+        using juce::AudioFormatReader::AudioFormatReader;
+
+        // True once the decoder has given everything the file holds (or stopped at an error or when asked
+        // to): a read beyond what it gave is silence that the file does not hold.
+        bool decodedEverything() const noexcept { return finished; }
+
+    protected:
+        bool finished = false;
+    };
+
+    // A reader of sourceStream, which it then owns; nullptr (the stream deleted) when it cannot be read.
+    // Once stop (when given) is raised, the reader's reads of the stream and FFmpeg's own waits end at once.
+    std::unique_ptr<Reader> createStoppableReader (std::unique_ptr<juce::InputStream> sourceStream,
+                                                   const std::atomic<bool>* stop);
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
     juce::Array<int> getPossibleBitDepths() override { return {}; }
@@ -31,7 +57,7 @@ public:
     using juce::AudioFormat::createWriterFor;
 
 private:
-    FfmpegAudioFormat (const char* name, const char* extension, const char* demuxerToUse);
+    FfmpegAudioFormat (const char* name, const juce::StringArray& extensions, const char* demuxerToUse);
 
     const char* demuxer; // FFmpeg's short name of the one container this format opens
 };

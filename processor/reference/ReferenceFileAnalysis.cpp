@@ -3,6 +3,7 @@
 #include "processor/reference/FfmpegAudioFormat.h"
 #include "processor/reference/FftAnalysisBlock.h"
 #include "processor/reference/SpectrumBands.h"
+#include "processor/state/UntrustedFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,49 +18,14 @@ constexpr double longestAnalysedSeconds = 600.0;
 constexpr float largestUsableSample = 1.0e6f;
 
 // No codec packs more than this many samples (all channels) into one byte of file; FLAC's constant
-// blocks come closest, at some 6000.
+// blocks come closest, at some 6000. A reader that gives more is making samples up.
 constexpr double mostCompressedSamplesPerByte = 8192.0;
 
-// The file as its reader sees it, noting when the reader runs out of it: when it asks for bytes past the
-// end, or (as libFLAC does before each read) asks whether the end is reached when it is.
-class EndWatchingStream : public juce::InputStream
-{
-public:
-    explicit EndWatchingStream (std::unique_ptr<juce::InputStream> sourceToUse) : source (std::move (sourceToUse)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-
-    bool isExhausted() override
-    {
-        const bool exhausted = source->isExhausted();
-        ranOut = ranOut || exhausted;
-        return exhausted;
-    }
-
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const int got = source->read (destBuffer, maxBytesToRead);
-        if (maxBytesToRead > 0 && got <= 0)
-            ranOut = true;
-        return got;
-    }
-
-    bool ranOut = false;
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
-
-// Samples per channel that fileBytes can hold in this format: exact for the uncompressed formats.
-juce::int64 mostSamplesIn (juce::AudioFormat& format, const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+// Samples per channel that fileBytes can hold, for any codec.
+juce::int64 mostSamplesIn (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
     const double channels = std::max (1u, reader.numChannels);
-    const double samplesPerByte = format.isCompressed() ? mostCompressedSamplesPerByte
-                                                        : 8.0 / std::max (1u, reader.bitsPerSample);
-    return (juce::int64) std::min ((double) fileBytes * samplesPerByte / channels, 9.0e18);
+    return (juce::int64) std::min ((double) fileBytes * mostCompressedSamplesPerByte / channels, 9.0e18);
 }
 
 // Reads out-of-range samples as 0; true when the block holds nothing but zeros.
@@ -82,9 +48,10 @@ bool makeUsableAndCheckSilent (juce::AudioBuffer<float>& buffer)
 
 void registerReferenceFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats();
-    formats.registerFormat (FfmpegAudioFormat::mp3().release(), false);
-    formats.registerFormat (FfmpegAudioFormat::mpeg4().release(), false);
+    std::unique_ptr<FfmpegAudioFormat> all[] { FfmpegAudioFormat::wav(), FfmpegAudioFormat::aiff(), FfmpegAudioFormat::flac(),
+                                               FfmpegAudioFormat::ogg(), FfmpegAudioFormat::mp3(), FfmpegAudioFormat::mpeg4() };
+    for (auto& format : all)
+        formats.registerFormat (format.release(), false);
 }
 
 int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const ReferenceAnalysisLimits& limits)
@@ -138,31 +105,29 @@ int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const 
     return frames;
 }
 
-int analyseReferenceAudioFile (const juce::File& file, float* curve, std::function<bool()> shouldStop)
+int analyseReferenceAudioFile (const juce::File& file, float* curve, const std::atomic<bool>* stop)
 {
     juce::AudioFormatManager formats;
     registerReferenceFormats (formats);
 
-    // As juce::AudioFormatManager::createReaderFor picks a reader, with the file's stream watched.
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        auto* format = formats.getKnownFormat (i);
-        if (! format->canHandleFile (file))
+        auto* format = dynamic_cast<FfmpegAudioFormat*> (formats.getKnownFormat (i));
+        if (format == nullptr || ! format->canHandleFile (file))
             continue;
 
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
+        auto stream = std::make_unique<UntrustedFileStream> (file, stop);
+        if (! stream->openedOk())
             return 0;
 
         const auto fileBytes = stream->getTotalLength();
-        auto* watched = new EndWatchingStream (std::move (stream));
-        const std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched, true));
+        const auto reader = format->createStoppableReader (std::move (stream), stop);
         if (reader == nullptr)
             continue;
 
-        watched->ranOut = false; // opening may look at the end of the file; only the audio's reads count
-        const ReferenceAnalysisLimits limits { mostSamplesIn (*format, *reader, fileBytes),
-                                               [watched] { return watched->ranOut; }, std::move (shouldStop) };
+        const ReferenceAnalysisLimits limits { mostSamplesIn (*reader, fileBytes),
+                                               [&reader] { return reader->decodedEverything(); },
+                                               [stop] { return stop != nullptr && stop->load(); } };
         return analyseReferenceAudio (*reader, curve, limits);
     }
     return 0;

@@ -2,13 +2,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 
 // Average spectrum of a reference audio file, reduced to the 256-band curve.
 
-// Formats a reference file may have: JUCE's decoders for WAV, AIFF, FLAC and Ogg Vorbis, and the
-// FFmpeg-backed readers for ".mp3" and ".m4a".
+// Formats a reference file may have, every one read through FFmpeg (FfmpegAudioFormat.h): WAV, AIFF, FLAC,
+// Ogg, MP3 and MPEG-4 audio.
 void registerReferenceFormats (juce::AudioFormatManager& formats);
 
 // Sample rates a reference file may have; a file that claims another is unreadable.
@@ -21,8 +22,8 @@ struct ReferenceAnalysisLimits
 {
     // Samples the file can really hold for its size.
     juce::int64 mostSamples = std::numeric_limits<juce::int64>::max();
-    // True once the reader has asked for bytes past the end of its file: from then on, a frame of pure
-    // silence is the reader filling in audio that is not there, and the analysis ends before it.
+    // True once the reader has given all the audio its file holds: from then on, a frame of pure silence
+    // is the reader filling in audio that is not there, and the analysis ends before it.
     std::function<bool()> sourceRanOut;
     // True when the analysis is no longer wanted; it then ends at once and gives no curve.
     std::function<bool()> shouldStop;
@@ -35,6 +36,7 @@ struct ReferenceAnalysisLimits
 // outside 8 kHz .. 768 kHz or the analysis was stopped.
 int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const ReferenceAnalysisLimits& limits = {});
 
-// Opens file with the reference formats and analyses it, bounded by the file's size and by where the
-// reader runs out of file; 0 when it cannot be decoded, is too short or shouldStop said so.
-int analyseReferenceAudioFile (const juce::File& file, float* curve, std::function<bool()> shouldStop = {});
+// Opens file (a regular file only, UntrustedFile.h) with the reference formats and analyses it, bounded by
+// the file's size and by where the decoder runs out of audio; 0 when it cannot be decoded, is too short or
+// stop was raised. Once stop is raised, the analysis ends within a read of the file or a frame's work.
+int analyseReferenceAudioFile (const juce::File& file, float* curve, const std::atomic<bool>* stop = nullptr);

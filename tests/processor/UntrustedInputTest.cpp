@@ -74,6 +74,26 @@ float sine (juce::int64 i, double rate, double hz = 1000.0)
     return 0.5f * (float) std::sin (twoPi * hz * (double) i / rate);
 }
 
+// Waits (up to 10 s) until a descriptor of this process has file open at a position past offset: a reader
+// is working through it. False when none does in that time.
+bool waitUntilReadPast (const juce::File& file, juce::int64 offset)
+{
+    const auto fds = juce::File ("/proc/self/fd");
+    for (int attempt = 0; attempt < 10000; ++attempt)
+    {
+        for (const auto& fd : fds.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+        {
+            if (fd.getLinkedTarget() != file)
+                continue;
+            const auto info = juce::File ("/proc/self/fdinfo").getChildFile (fd.getFileName()).loadFileAsString();
+            if (info.fromFirstOccurrenceOf ("pos:", false, false).trim().getLargeIntValue() > offset)
+                return true;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return false;
+}
+
 int loudestBand (const float* curve)
 {
     return (int) (std::max_element (curve, curve + numCurveBands) - curve);
@@ -781,14 +801,29 @@ TEST_F (LearnedProcessor, HeaderOnlyAndUndecodableReferencesAreUnreadable)
     }
 }
 
-TEST (UntrustedReference, Mp3IsDecodedByFfmpeg)
+TEST_F (LearnedProcessor, FilesThatHungOrCrashedTheWavAndFlacReadersAreRefusedAtOnce)
+{
+    // A LIST/adtl chunk that runs past the end of the file, a FLAC stream info of three channels over
+    // mono frames: each drop is refused within the drop's bound of 10 s (refusing takes milliseconds; the
+    // readers these files were found with never ended, or crashed).
+    dropReference (reproducer ("reference-inf-sample.wav"));
+    const auto kept = processor.getValueTreeState().state["matchRef"].toString();
+    for (const auto* name : { "reference-adtl-chunk-past-end.wav", "reference-flac-channels-mismatch.flac" })
+    {
+        dropReference (reproducer (name));
+        EXPECT_EQ (processor.getValueTreeState().state["matchRef"].toString(), kept) << name;
+        EXPECT_EQ (processor.getValueTreeState().state["matchRefName"].toString(), "reference-inf-sample.wav") << name;
+    }
+}
+
+TEST (UntrustedReference, EveryFormatIsDecodedByFfmpeg)
 {
     juce::AudioFormatManager formats;
     registerReferenceFormats (formats);
-    EXPECT_NE (dynamic_cast<FfmpegAudioFormat*> (formats.findFormatForFileExtension (".mp3")), nullptr);
-    EXPECT_NE (dynamic_cast<FfmpegAudioFormat*> (formats.findFormatForFileExtension (".m4a")), nullptr);
-    for (const auto* juceOwn : { ".wav", ".aiff", ".flac", ".ogg" })
-        EXPECT_EQ (dynamic_cast<FfmpegAudioFormat*> (formats.findFormatForFileExtension (juceOwn)), nullptr) << juceOwn;
+    for (const auto* extension : { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".mp3", ".m4a" })
+        EXPECT_NE (dynamic_cast<FfmpegAudioFormat*> (formats.findFormatForFileExtension (extension)), nullptr) << extension;
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        EXPECT_NE (dynamic_cast<FfmpegAudioFormat*> (formats.getKnownFormat (i)), nullptr) << formats.getKnownFormat (i)->getFormatName();
 }
 
 //==============================================================================
@@ -898,14 +933,34 @@ TEST (UntrustedReference, ReleasingThePlugInDuringAnAnalysisDoesNotWaitForIt)
     }
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 44 + dataBytes), 0);
 
+    // Released while the analysis works through the file (as the read position in it shows), twice: once
+    // by a newer file dropped, which replaces it, and once by the plug-in's release. Either returns as soon
+    // as the analysis has seen that it should stop: a bound 20 times the 100 ms it may take tells that from
+    // waiting for the analysis to end, or from a thread killed after a timeout.
+    const auto secondsSince = [] (std::chrono::steady_clock::time_point start)
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    const auto shortFile = scratch ("short.wav");
+    ASSERT_TRUE (writeTone (shortFile, 44100.0, 1.0, 1, 1000.0));
+
     auto processor = std::make_unique<QuorvaneProcessor>();
     processor->loadReferenceFile (file);
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    ASSERT_TRUE (processor->isReferenceLoading()) << "the analysis should still be running";
+    ASSERT_TRUE (waitUntilReadPast (file, 1 << 20)) << "the analysis never read the file";
+    auto start = std::chrono::steady_clock::now();
+    processor->loadReferenceFile (shortFile);
+    EXPECT_LT (secondsSince (start), 2.0) << "the newer file waited for the analysis before it";
+    for (int i = 0; i < 1000 && processor->isReferenceLoading(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        processor->updateReferenceAnalysis();
+    }
+    EXPECT_EQ (processor->getValueTreeState().state["matchRefName"].toString(), "short.wav");
 
-    const auto start = std::chrono::steady_clock::now();
+    processor->loadReferenceFile (file);
+    ASSERT_TRUE (waitUntilReadPast (file, 1 << 20)) << "the analysis never read the file";
+    ASSERT_TRUE (processor->isReferenceLoading()) << "the analysis should still be running";
+    start = std::chrono::steady_clock::now();
     processor.reset();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-    EXPECT_LT (took.count(), 1000) << "the release waited for the analysis";
+    EXPECT_LT (secondsSince (start), 2.0) << "the release waited for the analysis";
     file.deleteFile();
+    shortFile.deleteFile();
 }
