@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -59,6 +60,24 @@ const std::vector<PropertyRule>& stateProperties()
         return list;
     }();
     return rules;
+}
+
+// The ids of our parameters: a "PARAM" under another id (or none) was not written by us and is dropped.
+bool isOurParameterId (const juce::var& id)
+{
+    static const auto ids = []
+    {
+        std::unordered_set<std::string> all;
+        for (int band = 0; band < numBands; ++band)
+            for (const auto& suffix : bandParamSuffixes)
+                all.insert (bandParamId (band, suffix.toRawUTF8()).toStdString());
+        for (const auto* global : globalParamIds)
+            all.insert (global);
+        for (int step = 0; step < numMotionSteps; ++step)
+            all.insert (motionStepId (step).toStdString());
+        return all;
+    }();
+    return id.isString() && ids.count (id.toString().toStdString()) != 0;
 }
 
 const juce::Identifier paramType ("PARAM");
@@ -295,6 +314,7 @@ juce::ValueTree readState (const pugi::xml_node& element, const juce::Identifier
         return {};
 
     size_t parameters = 0;
+    std::unordered_set<juce::String> parameterIds;
     bool hasSlots = false;
     for (const auto& child : element.children())
     {
@@ -303,7 +323,12 @@ juce::ValueTree readState (const pugi::xml_node& element, const juce::Identifier
 
         juce::ValueTree read;
         if (isName (child.name(), "PARAM") && ++parameters <= mostParameters)
+        {
             read = readParameter (child);
+            const auto id = read["id"];
+            if (read.isValid() && (! isOurParameterId (id) || ! parameterIds.insert (id.toString()).second))
+                continue; // another plug-in's, or ours a second time: dropped
+        }
         else if (isName (child.name(), "AB") && withSlots && ! hasSlots)
             read = readSlots (child, stateType);
         hasSlots = hasSlots || read.hasType (abType);

@@ -12,7 +12,8 @@
 //
 // - a state (host state, user preset): the root element named as the state type in any letter case, its
 //   attributes the state properties our code sets (the registry in StateReader.cpp, each with a longest
-//   value), its children "PARAM" elements (attributes "id" and "value" only) and at most one "AB"
+//   value), its children "PARAM" elements (attributes "id" and "value" only; one under an id that is not
+//   one of our parameters', or under an id already read, is dropped) and at most one "AB"
 //   element, whose "active" attribute and up to two children, each a state (without an "AB" of its own)
 //   or "Empty", hold the A/B slots;
 // - the settings file: one element of any name whose attributes are among the names given, nothing inside.

@@ -694,6 +694,7 @@ TEST (UntrustedInputs, EveryHostileInputIsRefusedWithinItsBudgetAndChangesNothin
     const auto cost = measureCost ([&] { processor.setStateInformation (mostParameters.data(), (int) mostParameters.size()); });
     expectWithinBudget (cost, 0.5, 50, "4,096 parameters");
     EXPECT_NE (saveState (processor), before);
+    EXPECT_FALSE (xmlText (*savedXml (processor)).find ("id=\"x\"") != std::string::npos) << "another plug-in's parameters were kept";
 }
 
 TEST (UntrustedInputs, ValueReadersTakeOnePassOverAnyText)
@@ -748,6 +749,53 @@ TEST (UntrustedParameters, NonFiniteValuesAreNeverWritten)
         processor.setParameterPlain ("b2gain", bad);
         EXPECT_EQ (processor.rawParameterValue ("b2gain"), 4.0f) << bad;
     }
+}
+
+TEST (UntrustedParameters, ParametersThatAreNotOursAreDroppedAndNeverSavedAgain)
+{
+    QuorvaneProcessor processor;
+    processor.setParameterPlain ("b2gain", 4.0f);
+    const auto ours = xmlText (*savedXml (processor));
+
+    // Beside our parameters: another plug-in's id, a parameter without an id and one of ours a second time.
+    auto text = ours;
+    text.insert (text.rfind ("</QUORVANE>"), "<PARAM id=\"foreign\" value=\"1\"/><PARAM value=\"0.5\"/><PARAM id=\"b2gain\" value=\"-7\"/>");
+    const auto file = scratch ("extras.qvpreset");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    for (const bool asPreset : { false, true })
+    {
+        QuorvaneProcessor reader;
+        if (asPreset)
+        {
+            ASSERT_TRUE (reader.loadUserPreset (file));
+        }
+        else
+        {
+            const auto block = hostBlock (text);
+            reader.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        EXPECT_EQ (reader.rawParameterValue ("b2gain"), 4.0f) << asPreset;
+
+        // The state's own parameters: each of ours once, nothing else (the A/B slots hold copies of their own).
+        const auto saved = savedXml (reader);
+        ASSERT_NE (saved, nullptr);
+        juce::StringArray ids;
+        for (auto* parameter : saved->getChildWithTagNameIterator ("PARAM"))
+            ids.add (parameter->getStringAttribute ("id"));
+        EXPECT_EQ (ids.size(), numParameters) << asPreset;
+        EXPECT_FALSE (ids.contains ("foreign")) << asPreset;
+        EXPECT_FALSE (ids.contains ("")) << asPreset;
+        ids.removeDuplicates (false);
+        EXPECT_EQ (ids.size(), numParameters) << asPreset;
+        EXPECT_FALSE (xmlText (*saved).find ("foreign") != std::string::npos) << asPreset;
+
+        const auto again = scratch ("saved-again.qvpreset");
+        ASSERT_TRUE (reader.saveUserPreset (again));
+        EXPECT_FALSE (again.loadFileAsString().contains ("foreign")) << asPreset;
+        again.deleteFile();
+    }
+    file.deleteFile();
 }
 
 TEST_F (LearnedProcessor, AudioTooLargeForItsPowerIsNotLearned)
