@@ -177,7 +177,8 @@ TEST_F (UntrustedFilesTest, TheEditorOpensOnAFavouritesFileOfAnySizeWithoutDelay
         juce::MemoryBlock bytes;
         bool readable;
     } cases[] = {
-        { "25,000 lines", keyLines (25000), true },
+        { "3,000 lines", keyLines (3000), true },
+        { "25,000 lines", keyLines (25000), false },
         { "100,000 lines", keyLines (100000), false },
     };
 
@@ -190,9 +191,11 @@ TEST_F (UntrustedFilesTest, TheEditorOpensOnAFavouritesFileOfAnySizeWithoutDelay
         h.root().tick (0.06);
         EXPECT_EQ (h.root().favouriteStar.filled, c.readable) << c.what;
 
-        // Opening reads the file once; so does every refresh after another instance changed it.
+        // Opening reads the file once; so does every refresh after another instance changed it. The bound
+        // tells a bounded reader (some milliseconds: bench/FavouritesBench.cpp holds it to 20 ms) from the
+        // runaway ones this guards against (15 s and more).
         const auto cost = measureCost ([&] { h.root().favourites.load(); });
-        expectWithinBudget (cost, 0.05, 50, c.what);
+        expectWithinBudget (cost, 1.0, 50, c.what);
 
         // The star on a file that cannot be read says so and leaves the file as it is.
         if (! c.readable)

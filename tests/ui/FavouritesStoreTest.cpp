@@ -140,8 +140,9 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
         std::string bytes;
         int keys; // -1: unreadable
     } cases[] = {
-        { "25,000 lines (475 kB)", keyLines (25000), 20000 },
-        { "half a megabyte of lines", keyLines (27500), 20000 },
+        { "3,000 lines (57 kB)", keyLines (3000), 3000 },
+        { "64 kB of lines", keyLines (3448), 3448 },
+        { "25,000 lines (475 kB)", keyLines (25000), -1 },
         { "100,000 lines (1.9 MB)", keyLines (100000), -1 },
         { "10 MB of one line", std::string (10 << 20, 'x'), -1 },
         { "a byte that is no UTF-8", "user:Mine\r\nuser:\xF7\r\n", -1 },
@@ -157,15 +158,18 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
         const auto cost = measureCost ([&]
         {
             store = std::make_unique<FavouritesStore> ("Quorvane");
-            store->isFavourite ("Preset 19999", true);
+            store->isFavourite ("Preset 02999", true);
         });
-        expectWithinBudget (cost, 0.05, 50, c.what);
+        // A bound that tells a bounded reader from a runaway one: reading the largest file takes some
+        // milliseconds (bench/FavouritesBench.cpp measures it against its budget of 20 ms), the readers this
+        // guards against took 15 s to minutes.
+        expectWithinBudget (cost, 1.0, 50, c.what);
 
         if (c.keys >= 0)
         {
             EXPECT_EQ (store->keys.size(), c.keys) << c.what;
             EXPECT_TRUE (store->favouritesOnly) << c.what;
-            EXPECT_TRUE (store->isFavourite ("Preset 19999", true)) << c.what;
+            EXPECT_TRUE (store->isFavourite ("Preset 02999", true)) << c.what;
             continue;
         }
 

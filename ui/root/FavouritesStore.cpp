@@ -2,20 +2,14 @@
 
 #include "processor/state/UntrustedText.h"
 
-#include <unordered_set>
-
 namespace
 {
 const juce::String modeLine { "#onlyFavs=1" };
 
-// The file holds a line per favourite; half a megabyte is some 25,000 of them. A larger file is not read
-// (nor overwritten), so that no file of any size holds up the editor.
-constexpr juce::int64 largestFile = 512 << 10;
-
-struct KeyHash
-{
-    size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hashCode64(); }
-};
+// The file holds a line per favourite; 64 kB is some 3,000 of them (16,000 at the shortest), far more
+// than anyone marks. A larger file is not read (nor overwritten), so that no file of any size holds up the
+// editor: reading the largest takes a few milliseconds (bench/FavouritesBench.cpp).
+constexpr juce::int64 largestFile = 64 << 10;
 } // namespace
 
 FavouritesStore::FavouritesStore (const juce::String& folderName)
@@ -38,6 +32,7 @@ juce::String FavouritesStore::keyFor (const juce::String& name, bool isUser)
 void FavouritesStore::load()
 {
     keys.clear();
+    keySet.clear();
     favouritesOnly = false;
     lastFileTime = file.getLastModificationTime();
     lastFileSize = file.getSize();
@@ -49,7 +44,6 @@ void FavouritesStore::load()
 
     // One pass over the text: each line trimmed where it lies, each key looked up in a hash set rather
     // than in the keys so far.
-    std::unordered_set<juce::String, KeyHash> seen;
     for (auto p = text->getCharPointer(); ! p.isEmpty();)
     {
         auto start = p;
@@ -71,9 +65,20 @@ void FavouritesStore::load()
         juce::String line (start, end);
         if (line == modeLine)
             favouritesOnly = true;
-        else if (*start != '#' && seen.insert (line).second)
-            keys.add (std::move (line));
+        else if (*start != '#')
+            addKey (line);
     }
+}
+
+void FavouritesStore::addKey (const juce::String& key)
+{
+    if (keySet.insert (key).second)
+        keys.add (key);
+}
+
+bool FavouritesStore::hasKey (const juce::String& key) const
+{
+    return keySet.count (key) != 0;
 }
 
 bool FavouritesStore::save()
@@ -102,7 +107,7 @@ bool FavouritesStore::isFavourite (const juce::String& name, bool isUser)
 {
     refreshIfChanged();
     const auto key = keyFor (name, isUser);
-    return key.isNotEmpty() && keys.contains (key);
+    return key.isNotEmpty() && hasKey (key);
 }
 
 bool FavouritesStore::toggle (const juce::String& name, bool isUser)
@@ -117,16 +122,21 @@ bool FavouritesStore::toggle (const juce::String& name, bool isUser)
         lastSaveFailed = true; // a file this store cannot read is the user's to mend, never overwritten
         return false;
     }
-    const bool nowFavourite = ! keys.contains (key);
+    const bool nowFavourite = ! hasKey (key);
     if (nowFavourite)
-        keys.add (key);
+    {
+        addKey (key);
+    }
     else
+    {
         keys.removeString (key);
+        keySet.erase (key);
+    }
 
     if (save())
         return nowFavourite;
     load(); // show what the file holds, not the change that could not be written
-    return keys.contains (key);
+    return hasKey (key);
 }
 
 void FavouritesStore::toggleFavouritesOnly()

@@ -2,13 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <unordered_set>
+
 // The user's favourite presets and the favourites-only browsing mode, kept in "favorites.txt" beside the
 // settings file and shared by every instance of the plug-in (and anyone editing the file by hand).
 //
 // The file is UTF-8 text, one line per entry, every line ended by CR LF: "#onlyFavs=1" first while the
 // mode is on, then one key per line, "factory:" or "user:" followed by the preset's trimmed name.
 // Reading trims every line, ignores empty lines and other lines starting with "#", and drops duplicates.
-// A file that is not valid UTF-8 or larger than half a megabyte is unreadable: it reads as no keys and the mode
+// A file that is not valid UTF-8 or larger than 64 kB is unreadable: it reads as no keys and the mode
 // off, and changes leave it as it is (they fail as a failed write does).
 //
 // Another instance may change the file at any time. Queries re-read it when its modification time or
@@ -32,6 +34,10 @@ public:
 
     bool isFavourite (const juce::String& name, bool isUser);
 
+    // Whether key (as keyFor makes it) is among the keys read or saved last, without looking at the file:
+    // a look-up in a hash set, so that a menu of many presets asks for each at no cost.
+    bool hasKey (const juce::String& key) const;
+
     // Adds or removes the preset and saves; returns whether the preset is now a favourite. A name that
     // cannot be stored as one line (see keyFor) is never a favourite and leaves the file alone.
     bool toggle (const juce::String& name, bool isUser);
@@ -52,5 +58,13 @@ public:
     bool unreadable = false;     // the file exists but the latest load could not read it
 
 private:
+    struct KeyHash
+    {
+        size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hashCode64(); }
+    };
+    std::unordered_set<juce::String, KeyHash> keySet; // the same keys as keys
+
+    void addKey (const juce::String& key);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavouritesStore)
 };

@@ -125,7 +125,7 @@ void QuorvaneUI::stepPreset (int delta)
 
     const auto wrap = [n] (int x) { return ((x % n) + n) % n; };
     const auto isFactoryFavourite = [this, &presets] (int i)
-    { return favourites.keys.contains (FavouritesStore::keyFor (presets[(size_t) i].name, false)); };
+    { return favourites.hasKey (FavouritesStore::keyFor (presets[(size_t) i].name, false)); };
 
     int target = 0;
     if (n >= 1)
@@ -169,7 +169,7 @@ QuorvaneUI::PresetMenu QuorvaneUI::buildPresetMenu()
     const auto isFavourite = [this] (const juce::String& name, bool isUser)
     {
         const auto key = FavouritesStore::keyFor (name, isUser);
-        return key.isNotEmpty() && favourites.keys.contains (key);
+        return key.isNotEmpty() && favourites.hasKey (key);
     };
     const auto factoryTicked = [&] (int index) { return ! userLoaded && index == current; };
     const auto userTicked = [&] (const juce::File& file) { return userLoaded && userName == file.getFileNameWithoutExtension(); };
