@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -18,6 +19,25 @@ FuzzSession*& sessionSlot()
 {
     static FuzzSession* session = nullptr;
     return session;
+}
+
+// The session's scratch folder goes when the process ends, however it ends normally: a fuzzer leaves through
+// exit() and never destroys the session. Plain file system calls, since JUCE's statics may be gone by then.
+struct ScratchFolderAtExit
+{
+    std::filesystem::path folder;
+
+    ~ScratchFolderAtExit()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+};
+
+void removeAtExit (const juce::File& folder)
+{
+    static ScratchFolderAtExit remover;
+    remover.folder = folder.getFullPathName().toStdString();
 }
 
 juce::AudioProcessor::BusesLayout stereoWithSidechain()
@@ -57,6 +77,7 @@ FuzzSession::FuzzSession()
                          .getNonexistentChildFile ("quorvane-fuzz", {}, false))
 {
     scratchFolder.createDirectory();
+    removeAtExit (scratchFolder);
 
     if (! plugin->setBusesLayout (stereoWithSidechain()))
         failFuzzInput ("the session's bus layout was refused");

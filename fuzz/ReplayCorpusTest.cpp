@@ -87,3 +87,28 @@ TEST_P (CorpusReplay, EveryInputIsHandledSoundly)
 
 INSTANTIATE_TEST_SUITE_P (FuzzCorpus, CorpusReplay, ::testing::ValuesIn (replayedTargets),
                           [] (const auto& instance) { return std::string (instance.param.name); });
+
+// A fuzzer's process ends without ending its session: the session's scratch folder goes all the same. The
+// test runs this executable again with its temporary folder pointing at a fresh one, starting a session
+// there and leaving it to the end of the process.
+TEST (FuzzScratch, DISABLED_SessionLeftToTheEndOfTheProcess)
+{
+    FuzzSession::get();
+}
+
+TEST (FuzzScratch, TheSessionsFolderGoesWhenItsProcessEnds)
+{
+    const auto temporary = juce::File::createTempFile ("quorvane-fuzz-temp");
+    ASSERT_TRUE (temporary.createDirectory());
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "/usr/bin/env", "TMPDIR=" + temporary.getFullPathName(),
+                                                  juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                  "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=FuzzScratch.DISABLED_SessionLeftToTheEndOfTheProcess" }));
+    const auto output = child.readAllProcessOutput(); // until the child has gone
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << temporary.findChildFiles (juce::File::findFilesAndDirectories, false).getFirst().getFullPathName();
+    temporary.deleteRecursively();
+}

@@ -34,6 +34,9 @@ public:
         cancelPendingUpdate();
     }
 
+    // How many flushes have run (read on the message thread: a caller waits for the next one).
+    int flushCount() const noexcept { return flushes; }
+
 private:
     // The tree's timer is a private base; a C-style cast is the one cast that may name it.
     juce::Timer& treeTimer() { return (juce::Timer&) tree; }
@@ -45,8 +48,10 @@ private:
         treeTimer().stopTimer();
         const juce::ScopedLock hold (stateLock);
         tree.copyState();
+        ++flushes;
     }
 
     juce::AudioProcessorValueTreeState& tree;
     juce::CriticalSection& stateLock;
+    int flushes = 0;
 };

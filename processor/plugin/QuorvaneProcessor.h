@@ -154,6 +154,11 @@ public:
     // Applies the oversampling and latency changes the audio thread asked for; the timer calls it on the
     // message thread, and a caller that runs no message loop may call it directly.
     void timerCallback() override;
+    // How many times the parameters' values have been flushed into the state tree and the undo history
+    // (GuardedTreeFlush.h); read on the message thread.
+    int treeFlushCount() const noexcept { return treeFlush.flushCount(); }
+    // Whether changes of that kind wait for the timer (a caller that needs them applied waits for this to end).
+    bool hasEngineChangePending() const noexcept { return engineChangePending.load (std::memory_order_acquire); }
 
 private:
     void snapshotEngineSettings() noexcept;

@@ -90,8 +90,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
             ASSERT_NE (editor, nullptr) << "round " << round;
             editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
             editor->setVisible (true);
-            pumpMessages (250);
-            EXPECT_GT (editor->getWidth(), 0);
+            EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() > 0 && editor->isShowing(); }));
 
             const int before = audio.blocks.load();
             editor->setSize (round % 2 == 0 ? 826 : 1770, round % 2 == 0 ? 504 : 1080);
@@ -101,7 +100,8 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
                     out->setValueNotifyingHost ((float) i / 10.0f);
                 pumpMessages (25);
             }
-            EXPECT_GT (audio.blocks.load() - before, 5) << "audio stalled in round " << round;
+            // The audio thread goes on while the editor opens and resizes (however slowly a busy machine runs it).
+            EXPECT_TRUE (pumpUntil ([&] { return audio.blocks.load() - before > 5; })) << "audio stalled in round " << round;
 
             editor.reset();
             pumpMessages (100);
@@ -133,8 +133,7 @@ TEST (HostedEditorKeys, APresetArrowIsOneUndoStepBothWaysInAHost)
     editor->addToDesktop (0);
     editor->setTopLeftPosition (60, 50);
     editor->setVisible (true);
-    pumpMessages (1000);
-    ASSERT_EQ (editor->getWidth(), 1180);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && editor->getWidth() == 1180; })) << editor->getWidth();
 
     // Every parameter's value as the plug-in saves it.
     const auto values = [&instance]

@@ -24,8 +24,7 @@ struct HostedPlugin
     // Waits (pumping messages) until the hosted plug-in reports the expected latency.
     int waitForLatency (int expected)
     {
-        for (int i = 0; i < 100 && instance->getLatencySamples() != expected; ++i)
-            pumpMessages (20);
+        pumpUntil ([&] { return instance->getLatencySamples() == expected; });
         return instance->getLatencySamples();
     }
 

@@ -84,7 +84,9 @@ bool allNear (const std::vector<float>& actual, const std::vector<float>& expect
 void waitForHostValues (juce::AudioProcessor& instance, const std::vector<float>& expected,
                         const std::function<void()>& giveItAChance)
 {
-    for (int attempt = 0; attempt < 100 && ! allNear (hostValues (instance), expected); ++attempt)
+    // For ten seconds on the clock at most, however slowly a busy machine hands the values over.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! allNear (hostValues (instance), expected) && juce::Time::getMillisecondCounterHiRes() < deadline)
         giveItAChance();
 }
 

@@ -1,7 +1,7 @@
 // The damaged and hostile files of tests/data/untrusted, and those too large to keep there, through the
 // plug-in's real ways in: a host restoring a project into the built bundle, the preset menu and the load
 // dialog, a new instance that reads the settings file, and the editor opened afterwards on the favourites
-// file. Each call must return within its budget of time and memory with what the plug-in does for an
+// file. Each call must return, boundedly in time and memory (CostBudget.h), with what the plug-in does for an
 // unreadable file of that kind.
 #include "processor/state/StateChoices.h"
 #include "support/CostBudget.h"
@@ -79,9 +79,9 @@ TEST (UntrustedFiles, AHostRestoringADamagedProjectChangesNothing)
     {
         const auto hostState = hostStateForBlock (block);
         // The host's own wrapping (base64 inside its XML) is read by the host's side of JUCE, not by the
-        // plug-in: its cost is that of any state of the same size, which the budget leaves room for.
+        // plug-in: its cost is that of any state of the same size, which the quiet cost includes.
         const auto cost = measureCost ([&] { instance->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
-        expectWithinBudget (cost, 0.5, 50, what);
+        expectBounded (cost, quietReadSeconds, readHeapMegabytes, what);
         pumpMessages (20);
 
         juce::MemoryBlock after;
@@ -116,14 +116,14 @@ TEST_F (UntrustedFilesTest, DamagedPresetsFromTheMenuSayTheyCannotBeLoadedAndCha
         const auto name = built.userFiles[index].getFileName();
         h.root().toastText = {};
         const auto fromMenu = measureCost ([&] { h.root().presetMenuResult (10001 + index, built.userFiles); });
-        expectWithinBudget (fromMenu, 0.5, 50, name);
+        expectBounded (fromMenu, quietReadSeconds, readHeapMegabytes, name);
         EXPECT_EQ (shownStatus (h.root()), "Preset could not be loaded") << name;
 
         // The load dialog refuses it without a word.
         h.root().toastText = {};
         h.root().toastSecondsLeft = 0.0;
         const auto fromDialog = measureCost ([&] { h.root().presetFileChosen (built.userFiles[index]); });
-        expectWithinBudget (fromDialog, 0.5, 50, name);
+        expectBounded (fromDialog, quietReadSeconds, readHeapMegabytes, name);
         EXPECT_TRUE (shownStatus (h.root()).isEmpty()) << name;
 
         EXPECT_FLOAT_EQ (h.value ("b0gain"), 2.5f) << name;
@@ -149,7 +149,7 @@ TEST_F (UntrustedFilesTest, AnUnreadableSettingsFileLeavesANewInstanceOnItsDefau
         EditorHarness h; // a new instance, which reads the file, and its editor
         // Every new instance reads the file: it never holds one up for long.
         const auto cost = measureCost ([&] { h.processor.loadSettings(); });
-        expectWithinBudget (cost, 0.05, 50, name);
+        expectBounded (cost, quietSettingsSeconds, readHeapMegabytes, name);
         EXPECT_EQ (h.value ("quality"), 1.0f) << name;
         const auto& state = h.processor.getValueTreeState().state;
         EXPECT_EQ ((int) state["anaRange"], 1) << name;

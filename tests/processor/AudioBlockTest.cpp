@@ -155,7 +155,7 @@ TEST_F (AudioBlockFixture, BypassDelaysByTheReportedLatency)
 {
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled());
     processor.setParameterPlain ("resoOn", 1.0f);
-    pumpMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
     const int latency = processor.getLatencySamples();
     ASSERT_EQ (latency, 2048);
 
@@ -178,7 +178,7 @@ TEST_F (AudioBlockFixture, BypassedStretchesContinueFromTheMostRecentInput)
 {
     prepare (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled());
     processor.setParameterPlain ("resoOn", 1.0f);
-    pumpMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
     const int latency = processor.getLatencySamples();
     ASSERT_EQ (latency, 2048);
 
@@ -239,7 +239,7 @@ TEST_F (AudioBlockFixture, ProcessingAllocatesNothingForAnyBandKind)
     for (const auto* id : { "resoOn", "autoGain", "pfOn", "delta" })
         processor.setParameterPlain (id, 1.0f);
     processor.setParameterPlain ("mix", 0.5f);
-    pumpMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
 
     juce::AudioBuffer<float> buffer (4, 700);
     juce::MidiBuffer midi;

@@ -124,13 +124,13 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (value (p, 0, "on"), 1.0f);
     EXPECT_EQ (value (p, 0, "type"), 3.0f);
     EXPECT_NEAR (value (p, 0, "freq"), 80.0f, 0.01f);
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (listener.programChanges, 0); // the host's program parameter holds its own choice already
 
     // The editor's load tells the host of the program, once it is done, on the message thread.
     p.loadFactoryPreset (programNamed ("Vocal Air & Presence"));
     EXPECT_EQ (listener.programChanges, 0);
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (listener.programChanges, 1);
 
     // A load keeps the A/B slots and leaves no name of a user preset behind.
@@ -140,7 +140,7 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     p.loadFactoryPreset (0);
     EXPECT_TRUE (p.getAbSlot (1).isEquivalentTo (slotB));
     EXPECT_FALSE (stateHas (p, "userPresetName"));
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (listener.programChanges, 2);
 
     p.removeListener (&listener);
@@ -190,7 +190,7 @@ TEST (FactoryPrograms, StateWorkLeavesNoHeldReportAndTellsTheHostAfterwards)
     for (const auto& c : cases)
     {
         c.setUp();
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
         std::vector<float> before;
         for (auto* parameter : p.getParameters())
             before.push_back (parameter->getValue());
@@ -200,7 +200,7 @@ TEST (FactoryPrograms, StateWorkLeavesNoHeldReportAndTellsTheHostAfterwards)
         c.work();
         EXPECT_TRUE (host.told.empty()) << c.name;
         EXPECT_EQ (host.programChanges, 0) << c.name;
-        pumpMessages();
+        ASSERT_TRUE (pumpPostedMessages());
         p.removeListener (&host);
 
         EXPECT_EQ (host.held.load(), 0) << c.name;

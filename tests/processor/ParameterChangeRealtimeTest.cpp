@@ -45,7 +45,7 @@ TEST (ParameterChangeOnTheAudioThread, AllocatesNothingWritesNothingAndWaitsForN
     QuorvaneProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     // An empty message queue: any new message would have to wake the message thread with a write.
-    pumpMessages();
+    ASSERT_TRUE (pumpPostedMessages());
 
     struct Result { size_t allocations; long long writesBefore, writesAfter; };
     auto& processingLock = processor.getCallbackLock();

@@ -106,7 +106,7 @@ TEST (PluginState, RoundTripRestoresEverythingTheStateCarries)
 
     QuorvaneProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    pumpMessages (700);  // give the parameter tree's flush timer its chance to record anything
+    ASSERT_TRUE (waitForTreeFlush (restored));  // give the parameter tree's flush timer its chance to record anything
 
     EXPECT_EQ (parameterValues (restored), parameterValues (original));
     EXPECT_EQ (restored.rawParameterValue ("quality"), 2.0f);
@@ -253,7 +253,7 @@ TEST (PluginState, OldStatesAreUpgradedAndLeaveNoUndoHistory)
 
         QuorvaneProcessor p;
         restoreXml (p, *xml);
-        pumpMessages (700);  // the parameter tree's flush timer must find nothing left to record
+        ASSERT_TRUE (waitForTreeFlush (p));  // the parameter tree's flush timer must find nothing left to record
 
         EXPECT_EQ (p.rawParameterValue ("b0kind"), c.upgraded ? 3.0f : 0.0f) << c.schema;
         EXPECT_NEAR (p.rawParameterValue ("b0gain"), c.upgraded ? 9.6f : 0.0f, 1e-4) << c.schema;

@@ -48,13 +48,13 @@ TEST (ProcessorLifecycle, LatencyFollowsTheResonanceSwitchAfterTheMessageThreadU
     for (const auto& c : cases)
     {
         processor.setParameterPlain ("resoOn", 0.0f);
-        pumpMessages();
+        ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
         processor.prepareToPlay (c.rate, 512);
         EXPECT_EQ (processor.getLatencySamples(), 0);
 
         processor.setParameterPlain ("resoOn", 1.0f);
         EXPECT_EQ (processor.getLatencySamples(), 0); // not before the asynchronous update
-        pumpMessages();
+        ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
         EXPECT_EQ (processor.getLatencySamples(), c.latency) << c.rate;
 
         processor.prepareToPlay (c.rate, 512);
@@ -69,14 +69,15 @@ TEST (ProcessorLifecycle, QualityChangeRebuildsTheOversamplersOnce)
     const auto* before = processor.getEngine().getBandState (0).oversampler.get();
 
     processor.setParameterPlain ("quality", 2.0f);
-    pumpMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
     EXPECT_EQ (processor.getActiveQuality(), 2);
     EXPECT_EQ (processor.getEngine().getBandState (0).oversampler->getOversamplingFactor(), 8u);
     const auto* rebuilt = processor.getEngine().getBandState (0).oversampler.get();
     EXPECT_NE (rebuilt, before);
 
     processor.parameterChanged ("quality", 2.0f); // same quality: nothing is rebuilt
-    pumpMessages();
+    ASSERT_TRUE (processor.hasEngineChangePending());
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
     EXPECT_EQ (processor.getEngine().getBandState (0).oversampler.get(), rebuilt);
 }
 
@@ -99,7 +100,7 @@ TEST (ProcessorLifecycle, PrepareAndQualityUpdateDoNotRebuildAtTheSameTime)
         pumpMessages (5);
     }
     host.join();
-    pumpMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
 
     const int quality = processor.getActiveQuality();
     EXPECT_EQ (quality, (int) processor.rawParameterValue ("quality"));

@@ -208,7 +208,7 @@ TEST_F (SettingsFileTest, QualityFromTheFileEndsUpInTheOversamplersWhicheverCome
         ASSERT_NE (built, nullptr);
         EXPECT_EQ (built->getOversamplingFactor(), 8u);
 
-        pumpMessages();
+        ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
         EXPECT_EQ (processor.getActiveQuality(), 2);
         EXPECT_EQ (processor.getEngine().getBandState (0).oversampler.get(), built);
     }
@@ -216,7 +216,7 @@ TEST_F (SettingsFileTest, QualityFromTheFileEndsUpInTheOversamplersWhicheverCome
     // The update runs before the host prepares: it builds 8x, and so does the later prepare.
     {
         QuorvaneProcessor processor;
-        pumpMessages();
+        ASSERT_TRUE (pumpUntil ([&] { return ! processor.hasEngineChangePending(); }));
         EXPECT_EQ (processor.getActiveQuality(), 2);
         ASSERT_NE (processor.getEngine().getBandState (0).oversampler, nullptr);
         EXPECT_EQ (processor.getEngine().getBandState (0).oversampler->getOversamplingFactor(), 8u);

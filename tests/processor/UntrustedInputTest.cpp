@@ -681,18 +681,17 @@ TEST (UntrustedInputs, EveryHostileInputIsRefusedWithinItsBudgetAndChangesNothin
 
         bool read = true;
         const auto cost = measureCost ([&] { read = readThroughEntryPoint (processor, input, file); });
-        expectWithinBudget (cost, 0.5, 50, input.what);
+        expectBounded (cost, quietReadSeconds, readHeapMegabytes, input.what);
         EXPECT_FALSE (read) << input.what;
         EXPECT_EQ (saveState (processor), before) << input.what;
         EXPECT_TRUE (allParametersFinite (processor)) << input.what;
         file.deleteFile();
     }
 
-    // What a state of ours may hold at most is read, within the same budget.
-    // The most a state of ours may hold is read, within the same budget: 4,096 parameters, none of them ours.
+    // The most a state of ours may hold is read, as boundedly: 4,096 parameters, none of them ours.
     const auto mostParameters = hostStateBytes (stateWith ("", repeated ("<PARAM id=\"x\" value=\"1\"/>", 4096)));
     const auto cost = measureCost ([&] { processor.setStateInformation (mostParameters.data(), (int) mostParameters.size()); });
-    expectWithinBudget (cost, 0.5, 50, "4,096 parameters");
+    expectBounded (cost, quietReadSeconds, readHeapMegabytes, "4,096 parameters");
     EXPECT_NE (saveState (processor), before);
     EXPECT_FALSE (xmlText (*savedXml (processor)).find ("id=\"x\"") != std::string::npos) << "another plug-in's parameters were kept";
 }
@@ -734,7 +733,7 @@ TEST (UntrustedInputs, ValueReadersTakeOnePassOverAnyText)
                 read = parseCurve256 (c.text, curve);
             }
         });
-        expectWithinBudget (cost, 0.5, 50, c.what);
+        expectBounded (cost, quietReadSeconds, readHeapMegabytes, c.what);
         EXPECT_EQ (read, c.readable) << c.what;
     }
 }

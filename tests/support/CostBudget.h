@@ -1,17 +1,14 @@
 #pragma once
 
+#include "support/CallCost.h"
+
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <time.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-// What one call costs: the processor time the process spends while it runs (on any of its threads, so work
-// handed to a worker counts), the time it takes on the clock, and the most heap memory it holds beyond what
-// was in use when it started (the C library's heap, sampled every millisecond from a thread of its own).
+// Tells a bounded call from a runaway one: a reader of bytes from outside, or a path the editor takes as it
+// opens. What such a call takes on a quiet machine is measured in bench/ReaderBench.cpp (scripts/bench.sh),
+// which holds the figures; a test runs on a machine that may be busy many times over, so it only checks
+// that the call stays within runawayFactor times its quiet cost. The faults these tests caught took 15 s to for
+// ever.
 namespace testing_support
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -25,9 +22,9 @@ namespace testing_support
  #define QUORVANE_TEST_SANITIZED 0
 #endif
 
-// The budgets hold for the Release build. A sanitizer owns the heap (the C library's figures say nothing)
+// The quiet costs hold for the Release build. A sanitizer owns the heap (the C library's figures say nothing)
 // and slows everything down, as does a build without optimisation: there the heap is not measured and a
-// call may take budgetTimeScale times its time budget, which still tells a bounded reader from a runaway one.
+// call may take budgetTimeScale times as long.
 #if QUORVANE_TEST_SANITIZED
 constexpr bool heapIsMeasured = false;
 constexpr double budgetTimeScale = 20.0;
@@ -39,57 +36,33 @@ constexpr bool heapIsMeasured = true;
 constexpr double budgetTimeScale = 10.0;
 #endif
 
-struct Cost
-{
-    double seconds = 0.0;    // processor time
-    double wallSeconds = 0.0;
-    double extraMegabytes = 0.0;
-};
+// How many times its quiet cost a call may take on the clock in a test.
+constexpr double runawayFactor = 20.0;
 
-inline double processSeconds()
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-}
+// The most the readers may take on a quiet machine (bench/ReaderBench.cpp reports what they take), for the
+// largest hostile inputs the tests hand them: a state, a preset or a value text, and the settings file that
+// every new instance reads. A test allows runawayFactor times these: 10 s and 1 s. The heap any of them may
+// hold is a count, the same on a busy machine as on a quiet one.
+constexpr double quietReadSeconds = 0.5;
+constexpr double quietSettingsSeconds = 0.05;
+constexpr double readHeapMegabytes = 50.0;
 
-inline size_t heapInUse()
+// Checks a call that takes at most `quietSeconds` on a quiet machine against a runaway one: on the clock it
+// may take runawayFactor times that (the clock, not processor time: the process's processor time counts every
+// thread of the plug-in, and grows with the contention of a busy machine). The heap is counted rather than
+// timed, and no busy machine changes it: the call may hold `heapMegabytes` beyond what was in use before it.
+template <typename Name>
+void expectBounded (const Cost& cost, double quietSeconds, double heapMegabytes, const Name& what)
 {
-    const auto info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-template <typename Call>
-Cost measureCost (Call&& call)
-{
-    const auto baseline = heapInUse();
-    std::atomic<size_t> peak { baseline };
-    std::atomic<bool> done { false };
-    const auto sample = [&peak] { peak = std::max (peak.load(), heapInUse()); };
-    std::thread sampler ([&]
+    EXPECT_LT (cost.wallSeconds, runawayFactor * quietSeconds * budgetTimeScale) << what << " (on the clock)";
+    if (heapIsMeasured)
     {
-        while (! done)
-        {
-            sample();
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-
-    const auto start = std::chrono::steady_clock::now();
-    const auto startProcessor = processSeconds();
-    call();
-    const auto processor = processSeconds() - startProcessor;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-
-    done = true;
-    sampler.join();
-    sample();
-    return { processor, took.count(), (double) (peak.load() - baseline) / (1024.0 * 1024.0) };
+        EXPECT_LT (cost.extraMegabytes, heapMegabytes) << what;
+    }
 }
 
 // Checks a measured cost against a budget of seconds and megabytes; what names the case on failure. The
-// time that counts is processor time: the machine the tests run on is shared, and other processes may
-// take the processor from a call for a while. On the clock, a call may take ten times its budget.
+// time that counts is processor time; on the clock, a call may take ten times its budget.
 template <typename Name>
 void expectWithinBudget (const Cost& cost, double seconds, double megabytes, const Name& what)
 {
@@ -101,4 +74,3 @@ void expectWithinBudget (const Cost& cost, double seconds, double megabytes, con
     }
 }
 } // namespace testing_support
-

@@ -14,7 +14,7 @@ namespace testing_support
 inline void click (juce::Button& button)
 {
     button.triggerClick();
-    pumpMessages (20);
+    ASSERT_TRUE (pumpPostedMessages()); // the click arrives as a message
 }
 
 // The status message the editor shows now; empty when none is shown.

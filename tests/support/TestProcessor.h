@@ -5,6 +5,9 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace testing_support
 {
 using Layout = juce::AudioProcessor::BusesLayout;
@@ -22,6 +25,40 @@ inline Layout makeLayout (const juce::AudioChannelSet& main, const juce::AudioCh
 inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the message loop until `condition` holds, for at most `timeoutSeconds` on the clock: a busy machine
+// may hold an asynchronous update back for a while, so a test waits for what it needs rather than for a fixed
+// time. Returns whether the condition came; a test asserts that.
+template <typename Condition>
+bool pumpUntil (Condition&& condition, double timeoutSeconds = 10.0)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * timeoutSeconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+// Runs the message loop until every message posted before this call has been delivered (a button's click, a
+// combo box's change, a state change told afterwards): a message posted now comes after them.
+inline bool pumpPostedMessages (double timeoutSeconds = 10.0)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([&] { return delivered->load(); }, timeoutSeconds);
+}
+
+// Runs the message loop until the parameter tree's flush has run once after this call: the values written
+// before it are in the state tree and in the undo history then, and a flush that would record anything more
+// has had its chance.
+inline bool waitForTreeFlush (const QuorvaneProcessor& processor, double timeoutSeconds = 10.0)
+{
+    const int before = processor.treeFlushCount();
+    return pumpUntil ([&] { return processor.treeFlushCount() > before; }, timeoutSeconds);
 }
 
 // A play head that reports whatever the test sets.

@@ -270,10 +270,10 @@ TEST_F (BandCard, SoloAuditionsTheBandAndFollowsChangesElsewhere)
     makeBand (8, 0);
     show (8);
     card.soloPill.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (h.processor.soloBand.load(), 8);
     card.soloPill.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (h.processor.soloBand.load(), -1);
 
     h.processor.soloBand = 8;
@@ -289,7 +289,7 @@ TEST_F (BandCard, DeleteAndCloseActOnTheSelectedBand)
     makeBand (9, 0);
     show (9);
     card.deleteButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (v (9, "on"), 0.0f);
     EXPECT_EQ (h.processor.getUndoManager().getUndoDescription(), "Delete band");
     EXPECT_FALSE (card.isVisible());
@@ -297,7 +297,7 @@ TEST_F (BandCard, DeleteAndCloseActOnTheSelectedBand)
     makeBand (10, 0);
     show (10);
     card.closeButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (v (10, "on"), 1.0f) << "the band stays";
     EXPECT_EQ (view.selectedBand, -1);
     EXPECT_FALSE (card.isVisible());

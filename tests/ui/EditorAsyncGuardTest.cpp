@@ -38,14 +38,14 @@ TEST (EditorAsyncGuard, MenuResultAfterTheEditorClosedDoesNothing)
         editor->root.showMenuAsync (menu, editor->root.presetButton, [&] (ui::QuorvaneUI&, int) { ++calls; });
         EXPECT_EQ (editor->root.openMenus, 1);
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (100);
+        EXPECT_TRUE (pumpUntil ([&] { return calls == 1 && editor->root.openMenus == 0; }));
         EXPECT_EQ (calls, 1); // a result while the editor is open reaches it
         EXPECT_EQ (editor->root.openMenus, 0);
 
         // Shown, and the editor closes before the menu's result arrives.
         editor->root.showMenuAsync (menu, editor->root.presetButton, [&] (ui::QuorvaneUI&, int) { ++calls; });
     }
-    pumpMessages (300);
+    ASSERT_TRUE (pumpPostedMessages() && pumpPostedMessages()); // what the closing posted, and what that posted
     EXPECT_EQ (calls, 1);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()); // nothing left open
 }
@@ -65,11 +65,10 @@ TEST (EditorAsyncGuard, DialogIsOwnedByTheEditorAndItsResultNeverOutlivesIt)
         window->addButton ("CANCEL", 0);
         dialog = window.get();
         editor->root.showDialogAsync (std::move (window), [&] (ui::QuorvaneUI&, int) { ++calls; });
-        pumpMessages (100);
-        EXPECT_TRUE (dialog != nullptr && dialog->isCurrentlyModal());
+        EXPECT_TRUE (pumpUntil ([&] { return dialog != nullptr && dialog->isCurrentlyModal(); }));
     }
     EXPECT_EQ (dialog, nullptr); // closed with the editor, not left on screen with a dead look
-    pumpMessages (200);
+    ASSERT_TRUE (pumpPostedMessages() && pumpPostedMessages());
     EXPECT_EQ (calls, 0);
 }
 
@@ -84,11 +83,11 @@ TEST (EditorAsyncGuard, SaveDialogClosesWithTheEditor)
         auto editor = openWindow (processor);
         editor->root.showSaveDialog();
         dialog = editor->root.dialog.get();
-        pumpMessages (100);
+        ASSERT_TRUE (pumpPostedMessages());
         ASSERT_NE (dialog, nullptr);
     }
     EXPECT_EQ (dialog, nullptr);
-    pumpMessages (200);
+    ASSERT_TRUE (pumpPostedMessages() && pumpPostedMessages());
     EXPECT_FALSE (QuorvaneProcessor::presetFolder().exists() && QuorvaneProcessor::presetFolder().getNumberOfChildFiles (juce::File::findFiles) > 0);
 }
 
@@ -104,8 +103,8 @@ TEST (EditorAsyncGuard, FileChooserResultAfterTheEditorClosedDoesNothing)
         editor->root.launchFileChooser (std::make_unique<juce::FileChooser> ("Load preset", juce::File(), "*.qvpreset", false),
                                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                         [&] (ui::QuorvaneUI&, const juce::FileChooser&) { ++calls; });
-        pumpMessages (200);
+        ASSERT_TRUE (pumpPostedMessages());
     }
-    pumpMessages (300);
+    ASSERT_TRUE (pumpPostedMessages() && pumpPostedMessages());
     EXPECT_EQ (calls, 0);
 }

@@ -75,8 +75,7 @@ struct EditorPopups : ::testing::Test
     // The popup that is open now (the modal component on top), after its window has come up.
     static juce::Component* openPopup()
     {
-        for (int waited = 0; waited < 1000 && juce::Component::getCurrentlyModalComponent() == nullptr; waited += 10)
-            pumpMessages (10);
+        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
         return juce::Component::getCurrentlyModalComponent();
     }
 
@@ -84,8 +83,7 @@ struct EditorPopups : ::testing::Test
     void closePopupsAndRefresh()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        for (int waited = 0; waited < 1000 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; waited += 10)
-            pumpMessages (10);
+        pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         root().tick (1.0 / 60.0);
     }
 
@@ -185,6 +183,50 @@ TEST_F (EditorKeyboardFocus, NoKeyboardIsTakenFromAnotherApplication)
         EXPECT_TRUE (other.hasKeyboardFocus()) << name << ": the editor took the keyboard back";
         EXPECT_FALSE (root().hasKeyboardFocus (true)) << name;
     }
+}
+
+TEST_F (EditorKeyboardFocus, AnotherApplicationThatTakesTheKeyboardAfterAPopupKeepsIt)
+{
+    OtherXWindow other;
+    ASSERT_TRUE (other.isOpen());
+    RealXInput input;
+    if (! input.isOpen())
+        GTEST_SKIP() << "no XTest on this display";
+
+    // The pointer rests on the editor, as after a pick in a popup over it: for a moment after the popup has
+    // closed, the editor takes the keyboard back whenever it goes elsewhere.
+    const auto centre = editor->getScreenBounds().getCentre();
+    input.move (centre.x, centre.y);
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getMousePosition() == centre; }));
+    root().grabKeyboardFocus();
+    pumpUntil ([&] { return root().hasKeyboardFocus (true); }, 2.0);
+    if (! root().hasKeyboardFocus (true))
+        GTEST_SKIP() << "this display gives the window no keyboard focus";
+
+    openNodeMenu();
+    ASSERT_NE (openPopup(), nullptr);
+    juce::Component::unfocusAllComponents(); // the popup's window has the keyboard, as on X11
+    closePopupsAndRefresh();
+    ASSERT_TRUE (root().hasKeyboardFocus (true));
+    ASSERT_GT (root().keyboardReturnSeconds, 0.0) << "the editor does not take the keyboard back at all";
+
+    // A second of frames later, the user clicks into another application. The editor's refresh runs on (the
+    // frames are counted, not timed): its taking back has ended, and the other application keeps the keyboard.
+    const auto frames = [this] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            root().tick (1.0 / 60.0);
+            pumpMessages (1);
+        }
+    };
+    frames (60);
+    EXPECT_LE (root().keyboardReturnSeconds, 0.0) << "the editor still takes the keyboard back a second after the popup closed";
+    other.takeKeyboardFocus();
+    ASSERT_TRUE (other.hasKeyboardFocus());
+    frames (60);
+    EXPECT_FALSE (editor->getPeer()->isFocused()) << "the editor took the keyboard back"; // also sends what it asked
+    EXPECT_TRUE (other.hasKeyboardFocus()) << "the editor took the keyboard back";
 }
 
 TEST_F (EditorKeyboardFocus, SaveDialogOpensOverTheEditorReadyForTheName)
@@ -298,8 +340,7 @@ struct EditorInAHostWindow : EditorPopups
         input.button (1, true);
         pumpMessages (40);
         input.button (1, false);
-        for (int waited = 0; waited < 1000 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; waited += 5)
-            pumpMessages (5);
+        pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         // A moment after the popup's window has gone, a window manager hands the keyboard to the host's window.
         pumpMessages (30);
         input.giveKeyboardTo (host.getPeer()->getNativeHandle());

@@ -94,7 +94,7 @@ TEST (EditorRefresh, VerticalSyncDrivesTheLoopWhileTheEditorIsShown)
     h.editor->addToDesktop (0);
     h.editor->setVisible (true);
     h.root().showStatus ("probe", 100.0);
-    pumpMessages (400);
+    EXPECT_TRUE (pumpUntil ([&] { return h.root().lastVBlankTime > 0.0 && h.root().toastSecondsLeft < 100.0 - 0.1; }));
     EXPECT_GT (h.root().lastVBlankTime, 0.0);
     EXPECT_LT (h.root().toastSecondsLeft, 100.0 - 0.1); // ticks arrived and counted real time
     h.editor->removeFromDesktop();

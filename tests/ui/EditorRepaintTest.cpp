@@ -175,6 +175,17 @@ TEST_F (EditorRepaint, PartialFramesShowWhatAWholePaintShows)
             settle ("level readout " + juce::String (level));
         }
 
+        // A paint passes over the readouts between two slow refreshes and draws a newer level; the level then
+        // goes back to what the last refresh saw. The next refresh must draw it again: the window shows what
+        // the paint drew, not what the refresh saw.
+        root.slowAccumulator = 0.0;
+        meters.detectorDb[band].store (-41.0f);
+        for (const auto& readout : card.readouts())
+            card.repaint (readout.area);
+        window.frame();
+        meters.detectorDb[band].store (-23.0f);
+        settle ("level readout back to what the last refresh saw, after a paint drew another");
+
         // The analysers off, then frozen: only the band's live gain moves its ring.
         clickOn (root.inButton);
         clickOn (root.outButton);

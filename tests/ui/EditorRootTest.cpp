@@ -110,7 +110,7 @@ TEST (EditorRoot, TabButtonsSwitchTabsWhenClicked)
 {
     EditorHarness h;
     h.root().tabButtons[7].triggerClick();
-    pumpMessages (30);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (ui::tabIndex (h.root().currentTab), 7);
     EXPECT_TRUE (h.root().resoKnobs[7].isVisible());
 }
@@ -127,13 +127,13 @@ TEST (EditorRoot, ControlsAreBoundToTheirParameters)
     {
         auto* parameter = h.processor.getValueTreeState().getParameter (k.id);
         parameter->setValueNotifyingHost (0.8f);
-        pumpMessages (10);
+        ASSERT_TRUE (pumpPostedMessages());
         EXPECT_NEAR (k.knob->slider.getValue(), parameter->convertFrom0to1 (0.8f), 1.0e-3) << k.id;
     }
 
     // Both SOLO pills edit "layerSolo".
     root.satSoloPill.triggerClick();
-    pumpMessages (30);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ (h.value ("layerSolo"), 1.0f);
     EXPECT_TRUE (root.layerSoloPill.getToggleState());
 }
@@ -197,7 +197,7 @@ TEST (EditorRoot, KeysSwitchTabsUndoAndCloseOverlays)
     undo.clearUndoHistory();
     undo.beginNewTransaction();
     ui::writePlain (h.processor, gpOut, 5.0f);
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (h.processor));
     root.selectTab (7);
     EXPECT_TRUE (root.keyPressed (key ('Z', juce::ModifierKeys::commandModifier)));
     EXPECT_NE (h.value ("out"), 5.0f);

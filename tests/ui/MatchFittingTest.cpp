@@ -225,7 +225,7 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
     for (const auto& [id, v] : { std::pair { "b0on", 1.0f }, { "b2on", 1.0f }, { "b1kind", 5.0f }, { "b1dyn", 6.0f },
                                  { "b1mot", 0.5f }, { "b1place", 2.0f }, { "b3gain", -7.0f } })
         processor.setParameterPlain (id, v);
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (processor));
     processor.getUndoManager().clearUndoHistory();
 
     std::vector<float> before;
@@ -235,7 +235,7 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
     processor.addListener (this);
     const int written = processor.matchToReference (4, 1.0f);
     const auto toldDuringTheCommand = changes;
-    pumpMessages (50);
+    ASSERT_TRUE (pumpPostedMessages());
     processor.removeListener (this);
     ASSERT_GE (written, 1);
 
@@ -262,7 +262,7 @@ TEST_F (MatchFixture, WritesResetEqBandsIntoTheLowestFreeBandsInOneUndoableTrans
     EXPECT_TRUE (changed.contains (bandParamId (1, "on")));
     EXPECT_EQ (changes, changed);
 
-    pumpMessages (700); // the parameter tree records the values into the open transaction
+    ASSERT_TRUE (waitForTreeFlush (processor)); // the parameter tree records the values into the open transaction
     EXPECT_EQ (processor.getUndoManager().getUndoDescription(), "Match");
     ASSERT_TRUE (processor.getUndoManager().undo());
     EXPECT_EQ (value (1, "on"), 0.0f);

@@ -60,7 +60,7 @@ void expectSteps (const Steps& actual, const Steps& expected, const char* what)
 TEST_F (MotionCard, PressThenOneLongMoveDrawsEveryStepInOneUndoableStroke)
 {
     set (band, "mot", 0.0f);
-    pumpMessages (700); // the parameter tree records the values into the undo history
+    ASSERT_TRUE (waitForTreeFlush (h.processor)); // the parameter tree records the values into the undo history
 
     press ({ 230.0f, 44.0f });
     EXPECT_EQ (h.processor.motionStep (band, 0), 1.0f);
@@ -74,7 +74,7 @@ TEST_F (MotionCard, PressThenOneLongMoveDrawsEveryStepInOneUndoableStroke)
     // The stroke is one "Motion steps" transaction holding the DEPTH change; the pattern itself is kept out
     // of the undo history, as the processor keeps it.
     auto& undo = h.processor.getUndoManager();
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (h.processor));
     EXPECT_EQ (undo.getUndoDescription(), "Motion steps");
     undo.undo();
     EXPECT_EQ (get (band, "mot"), 0.0f);
@@ -161,9 +161,9 @@ TEST_F (MotionCard, PatternButtonsWriteTheirStepsAndTurnAStaticBandUp)
 
     // The button's transaction holds the DEPTH change; undo turns the band static again.
     set (band, "mot", 0.0f);
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (h.processor));
     card.patternButtons[0].onClick();
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (h.processor));
     auto& undo = h.processor.getUndoManager();
     EXPECT_EQ (undo.getUndoDescription(), "Motion pattern");
     undo.undo();

@@ -294,7 +294,7 @@ TEST_F (PresetCommandsTest, LoadFromFileOpensTheBrowserOverTheEditorInItsLook)
         writePng (root().createComponentSnapshot (root().getLocalBounds(), true, 1.0f), folder.getChildFile ("preset-file-browser.png"));
 
     browser->exitModalState (0);
-    pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }
 
 TEST_F (PresetCommandsTest, SoundsWithoutReferenceKeepTheNameOfTheReferenceInUse)
@@ -362,15 +362,29 @@ TEST_F (PresetCommandsTest, SaveKeepsTheNameInsideThePresetFolder)
     }
     EXPECT_FALSE (presetFolder().getSiblingFile ("escape.qvpreset").exists());
 
-    // A name longer than a preset name may be is cut, and the message says so.
-    presetFolder().deleteRecursively();
-    const auto longName = juce::String::repeatedString ("Long name ", 15); // 150 characters
-    ASSERT_TRUE (root().savePresetNamed (longName));
-    const auto kept = longName.substring (0, 128).trimEnd();
-    EXPECT_TRUE (presetFolder().getChildFile (kept + ".qvpreset").existsAsFile());
-    EXPECT_TRUE (status().startsWith ("Saved: Long name")) << status();
-    EXPECT_TRUE (status().endsWith ("(name cut to 128 characters)")) << status();
-    EXPECT_EQ (state()["userPresetName"].toString(), kept);
+    // A name longer than a preset name may be is cut, by its characters or by its bytes in UTF-8, and the
+    // message says how many characters it kept.
+    const struct
+    {
+        juce::String typed;
+        int kept;
+    } longNames[] = {
+        { juce::String::repeatedString ("Long name ", 15), 128 },                   // 150 characters
+        { juce::String::repeatedString (juce::String::charToString (0xfc), 110), 100 }, // 220 bytes: "ü"
+        { juce::String::repeatedString (juce::String::charToString (0x20ac), 80), 66 }, // 240 bytes: "€"
+        { juce::String::repeatedString ("a", 90) + juce::String::repeatedString (juce::String::charToString (0xfc), 50), 128 },
+    };
+    for (const auto& c : longNames)
+    {
+        presetFolder().deleteRecursively();
+        ASSERT_TRUE (root().savePresetNamed (c.typed)) << c.typed;
+        const auto kept = c.typed.substring (0, c.kept).trimEnd();
+        EXPECT_EQ (kept.length(), c.kept) << c.typed;
+        EXPECT_TRUE (presetFolder().getChildFile (kept + ".qvpreset").existsAsFile()) << c.typed;
+        EXPECT_TRUE (status().startsWith ("Saved: " + kept.substring (0, 8))) << status();
+        EXPECT_TRUE (status().endsWith ("(name cut to " + juce::String (c.kept) + " characters)")) << status();
+        EXPECT_EQ (state()["userPresetName"].toString(), kept) << c.typed;
+    }
 
     // The same name again replaces the file and says so.
     EXPECT_TRUE (root().savePresetNamed ("escape"));

@@ -262,7 +262,7 @@ TEST_F (ReferenceControlsTest, MatchExplainsWhatIsMissingAndWritesOneUndoableEdi
     learn (8, 0.1f);
     root().matchBandsBox.setSelectedId (4, juce::sendNotificationSync);
     root().matchAmountKnob.slider.setValue (1.0);
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (h.processor));
     undo.clearUndoHistory();
     click (root().matchButton);
     const int written = h.processor.firstFreeBand();
@@ -270,7 +270,7 @@ TEST_F (ReferenceControlsTest, MatchExplainsWhatIsMissingAndWritesOneUndoableEdi
     EXPECT_LE (written, 4);
     EXPECT_EQ (status(), "MATCH wrote " + juce::String (written) + " EQ bands (undo to remove)");
 
-    pumpMessages (700); // the parameter tree records the writes into the open transaction
+    ASSERT_TRUE (waitForTreeFlush (h.processor)); // the parameter tree records the writes into the open transaction
     EXPECT_EQ (undo.getUndoDescription(), "Match");
     root().tick (0.06); // the refresh enables UNDO
     click (root().undoButton);

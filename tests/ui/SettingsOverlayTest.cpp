@@ -149,7 +149,7 @@ TEST_F (SettingsOverlayTest, FactorySettingsRemovesTheFileAndResetsEveryControl)
     EXPECT_EQ (status(), "Factory settings restored");
     EXPECT_FALSE (QuorvaneProcessor::settingsFile().exists());
 
-    pumpMessages (50); // the boxes' change callbacks arrive asynchronously
+    ASSERT_TRUE (pumpPostedMessages()); // the boxes' change callbacks arrive asynchronously
     EXPECT_EQ (root().speedBox.getText(), "Medium");
     EXPECT_EQ (root().tiltBox.getText(), "4.5 dB/oct");
     EXPECT_EQ (root().refreshBox.getText(), "60 fps (smooth)");
@@ -175,7 +175,7 @@ TEST_F (SettingsOverlayTest, FactorySettingsThatCannotRemoveTheSavedDefaultsSays
 
     click (root().factorySettingsButton);
     EXPECT_TRUE (status().startsWith ("Factory settings restored here, but the saved defaults could not be removed")) << status();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpPostedMessages());
     EXPECT_EQ ((int) state()["anaSpeed"], 1) << "this instance is reset all the same";
 }
 

@@ -16,9 +16,9 @@ using namespace testing_support;
 namespace
 {
 // Runs the parameter tree's flush so that the values reach the undo history.
-void flushToUndoHistory()
+void flushToUndoHistory (const QuorvaneProcessor& processor)
 {
-    pumpMessages (700);
+    ASSERT_TRUE (waitForTreeFlush (processor));
 }
 } // namespace
 
@@ -49,7 +49,7 @@ TEST (Widgets, KnobDragIsOneGestureAndOneUndoStep)
     processor.getUndoManager().clearUndoHistory();
     processor.getUndoManager().beginNewTransaction();
     ui::writePlain (processor, gpOut, 3.0f);
-    flushToUndoHistory();
+    flushToUndoHistory (processor);
 
     auto& s = knob.slider;
     const juce::Point<float> down (20.0f, 20.0f), up (20.0f, 80.0f);
@@ -62,7 +62,7 @@ TEST (Widgets, KnobDragIsOneGestureAndOneUndoStep)
     const auto range = tree.getParameter ("mix")->getNormalisableRange();
     EXPECT_NEAR (after, before - 0.25f * (range.end - range.start), 0.01f * (range.end - range.start));
 
-    flushToUndoHistory();
+    flushToUndoHistory (processor);
     ASSERT_TRUE (processor.getUndoManager().canUndo());
     processor.getUndoManager().undo();
     EXPECT_NEAR (processor.rawParameterValue ("mix"), before, 1.0e-4f);
@@ -95,14 +95,14 @@ TEST (Widgets, BoundSegmentedWritesTheClickedChoiceAsOneUndoStep)
     processor.getUndoManager().clearUndoHistory();
     processor.getUndoManager().beginNewTransaction();
     ui::writePlain (processor, gpOut, 3.0f);
-    flushToUndoHistory();
+    flushToUndoHistory (processor);
 
     const juce::Point<float> third (250.0f, 12.0f);
     selector.mouseDown (mouseEvent (selector, third, third, false));
     EXPECT_EQ (processor.rawParameterValue ("quality"), 2.0f);
     EXPECT_EQ (selector.currentIndex(), 2);
 
-    flushToUndoHistory();
+    flushToUndoHistory (processor);
     processor.getUndoManager().undo();
     EXPECT_EQ (processor.rawParameterValue ("quality"), before);
     EXPECT_EQ (processor.rawParameterValue ("out"), 3.0f);

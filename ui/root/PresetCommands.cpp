@@ -413,7 +413,7 @@ bool QuorvaneUI::savePresetNamed (const juce::String& typedName)
     processor.setStateProperty (userPresetNameId, name);
     juce::StringArray notes;
     if (shortened)
-        notes.add (juce::String ("name cut to ") + juce::String (maxNameCharacters) + " characters");
+        notes.add ("name cut to " + juce::String (name.length()) + " characters"); // by characters or by bytes
     if (replacing)
         notes.add ("replaced the earlier one");
     showStatus (statusNaming ("Saved: ", name, notes.isEmpty() ? juce::String() : " (" + notes.joinIntoString ("; ") + ")"),
