@@ -195,7 +195,7 @@ TEST_F (UntrustedFilesTest, TheEditorOpensOnAFavouritesFileOfAnySizeWithoutDelay
         // tells a bounded reader (some milliseconds: bench/FavouritesBench.cpp holds it to 20 ms) from the
         // runaway ones this guards against (15 s and more).
         const auto cost = measureCost ([&] { h.root().favourites.load(); });
-        expectWithinBudget (cost, 1.0, 50, c.what);
+        expectBounded (cost, quietFavouritesSeconds, readHeapMegabytes, c.what);
 
         // The star on a file that cannot be read says so and leaves the file as it is.
         if (! c.readable)

@@ -45,6 +45,8 @@ constexpr double runawayFactor = 20.0;
 // hold is a count, the same on a busy machine as on a quiet one.
 constexpr double quietReadSeconds = 0.5;
 constexpr double quietSettingsSeconds = 0.05;
+// The favourites file at its cap, as the editor opens (bench/FavouritesBench.cpp holds it to 20 ms): 1 s in a test.
+constexpr double quietFavouritesSeconds = 0.05;
 constexpr double readHeapMegabytes = 50.0;
 
 // Checks a call that takes at most `quietSeconds` on a quiet machine against a runaway one: on the clock it
@@ -58,19 +60,6 @@ void expectBounded (const Cost& cost, double quietSeconds, double heapMegabytes,
     if (heapIsMeasured)
     {
         EXPECT_LT (cost.extraMegabytes, heapMegabytes) << what;
-    }
-}
-
-// Checks a measured cost against a budget of seconds and megabytes; what names the case on failure. The
-// time that counts is processor time; on the clock, a call may take ten times its budget.
-template <typename Name>
-void expectWithinBudget (const Cost& cost, double seconds, double megabytes, const Name& what)
-{
-    EXPECT_LT (cost.seconds, seconds * budgetTimeScale) << what;
-    EXPECT_LT (cost.wallSeconds, 10.0 * seconds * budgetTimeScale) << what << " (on the clock)";
-    if (heapIsMeasured)
-    {
-        EXPECT_LT (cost.extraMegabytes, megabytes) << what;
     }
 }
 } // namespace testing_support

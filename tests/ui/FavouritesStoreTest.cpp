@@ -163,7 +163,7 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
         // A bound that tells a bounded reader from a runaway one: reading the largest file takes some
         // milliseconds (bench/FavouritesBench.cpp measures it against its budget of 20 ms), the readers this
         // guards against took 15 s to minutes.
-        expectWithinBudget (cost, 1.0, 50, c.what);
+        expectBounded (cost, quietFavouritesSeconds, readHeapMegabytes, c.what);
 
         if (c.keys >= 0)
         {
