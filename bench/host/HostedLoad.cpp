@@ -8,6 +8,10 @@
 //   quorvane_hosted_load [--bundle PATH] [--peer URI] [--seconds S] [--rounds N] [--block B] [--rate R]
 //                        [--show]
 //
+// Then the time a program change from the host takes (setCurrentProgram through the VST3 program parameter, as a
+// host's preset list chooses one), over 18 programs a round with a block and the message loop run between them:
+// the target is at most 3 ms.
+//
 // --show prints every parameter set and the text the plug-in reads back, to check that a name or value
 // text still means what the case asks for.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -217,6 +221,31 @@ double timePass (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<floa
     return (threadCpuSeconds() - start) / o.seconds;
 }
 
+// The wall-clock milliseconds of each of 18 program changes a round, a processed block and a little idle time
+// between them.
+std::vector<double> timeProgramChanges (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    std::vector<double> ms;
+    const int programs = plugin.getNumPrograms();
+    if (programs < 2)
+        return ms;
+    juce::AudioBuffer<float> buffer (std::max ({ 2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels() }),
+                                     o.block);
+    juce::MidiBuffer midi;
+    for (int r = 0; r < o.rounds; ++r)
+        for (int k = 0; k < 18; ++k)
+        {
+            const int program = (k * 7 + r * 3 + 1) % programs;
+            const auto start = juce::Time::getHighResolutionTicks();
+            plugin.setCurrentProgram (program);
+            ms.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    return ms;
+}
+
 bool parseOptions (int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i)
@@ -309,6 +338,19 @@ int main (int argc, char** argv)
         std::printf ("%-18s %9.5f %9.5f %9.5f\n", l.what.title, l.loads[l.loads.size() / 2], l.loads.front(),
                      l.loads.back());
     }
+
+    for (auto& l : loaded)
+        if (! l.what.peer)
+        {
+            auto ms = timeProgramChanges (*l.plugin, o);
+            if (ms.empty())
+                break;
+            std::sort (ms.begin(), ms.end());
+            std::printf ("\nprogram change from the host (ms), %d changes: median %.3f, least %.3f, most %.3f "
+                         "(target: at most 3)\n",
+                         (int) ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+            break;
+        }
 
     for (auto& l : loaded)
         l.plugin->releaseResources();

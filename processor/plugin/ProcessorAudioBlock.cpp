@@ -71,6 +71,7 @@ TransportInfo QuorvaneProcessor::readTransport() const noexcept
 void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    stateWork.blockStarted();
 
     const int numSamples = buffer.getNumSamples();
     const int numMain = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
@@ -128,6 +129,7 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void QuorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    stateWork.blockStarted();
     const int numMain = getBusCount (true) > 0 ? juce::jmin (getChannelCountOfBus (true, 0), 2) : 0;
     bypassDelay.process (buffer.getArrayOfWritePointers(), numMain, buffer.getNumSamples(), getLatencySamples());
 

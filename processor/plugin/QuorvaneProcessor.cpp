@@ -59,6 +59,7 @@ QuorvaneProcessor::QuorvaneProcessor()
 
 QuorvaneProcessor::~QuorvaneProcessor()
 {
+    stateWork.stopTelling(); // its thread calls the parameters' listeners, the parameter tree's among them
     stopReferenceAnalysis();
     stopTimer();
     stateWork.locked ([this] { valueTreeState.state.removeListener (this); });
@@ -177,12 +178,16 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
 // Outside state work this is the usual write that tells the host. Inside state work (StateWork.h) it is quiet:
 // it leaves what a told write leaves (the parameter's value, the parameter tree's atomic, the state tree's value
 // in the open undo transaction, our own listener's flag) but calls none of the parameter's or the processor's
-// listeners, so JUCE's wrapper holds no report of it.
+// listeners, so JUCE's wrapper holds no report of it. On JUCE's own message thread, which is not the host's, a
+// told write would call the host from there: it is quiet too, and state work tells the host its own way.
 void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable)
 {
     if (! StateWork::writesQuietly())
     {
-        parameter.setValueNotifyingHost (normalisedValue);
+        if (StateWork::onPrivateMessageThread())
+            stateWork.change ([&] { writeParameter (parameter, normalisedValue, undoable); }, StateWork::Notice::parameters);
+        else
+            parameter.setValueNotifyingHost (normalisedValue);
         return;
     }
 

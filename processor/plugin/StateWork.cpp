@@ -1,11 +1,14 @@
 #include "processor/plugin/StateWork.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace
 {
 // How deep the current thread is inside change(): work nested in work runs where it is.
 thread_local int changeDepth = 0;
+
+// The name JUCE's VST3 wrapper gives the thread it runs JUCE's message loop on until a host run loop attaches.
+const char* const privateMessageThreadName = "JUCE Plugin Message Thread";
 
 std::vector<float> parameterValues (const juce::AudioProcessor& processor)
 {
@@ -14,12 +17,32 @@ std::vector<float> parameterValues (const juce::AudioProcessor& processor)
         values.push_back (parameter->getValue());
     return values;
 }
+
+void merge (std::vector<bool>& into, const std::vector<bool>& from)
+{
+    into.resize (juce::jmax (into.size(), from.size()), false);
+    for (size_t i = 0; i < from.size(); ++i)
+        into[i] = into[i] || from[i];
+}
+
+bool anySet (const std::vector<bool>& flags)
+{
+    return std::find (flags.begin(), flags.end(), true) != flags.end();
+}
 } // namespace
 
 bool StateWork::isMessageThread()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+
+bool StateWork::onPrivateMessageThread()
+{
+    if (! isMessageThread())
+        return false;
+    auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->getThreadName() == privateMessageThreadName;
 }
 
 bool StateWork::writesQuietly()
@@ -32,19 +55,35 @@ StateWork::StateWork (juce::AudioProcessor& owner) : processor (owner) {}
 StateWork::~StateWork()
 {
     cancelPendingUpdate();
+    stopTelling();
 }
 
 void StateWork::change (const std::function<void()>& work, Notice notice)
 {
+    {
+        const std::lock_guard<std::mutex> guard (tellerMutex);
+        ++changesRunning;
+    }
+
     if (changeDepth > 0 || ! isMessageThread())
     {
         runHere (work, notice);
-        return;
+    }
+    else
+    {
+        // The message thread waits here for a thread that takes nothing but the state lock.
+        std::thread worker ([&] { runHere (work, notice); });
+        worker.join();
     }
 
-    // The message thread waits here for a thread that takes nothing but the state lock.
-    std::thread worker ([&] { runHere (work, notice); });
-    worker.join();
+    // The last thing inside the host's call, if this is one: values the wrapper may still hold from before the
+    // work are told again, with their values of now, as soon as this call is over (the message thread's update
+    // may come after the host's next block).
+    {
+        const std::lock_guard<std::mutex> guard (tellerMutex);
+        --changesRunning;
+    }
+    tellThroughTeller ({});
 }
 
 void StateWork::runHere (const std::function<void()>& work, Notice notice)
@@ -58,7 +97,11 @@ void StateWork::runHere (const std::function<void()>& work, Notice notice)
     --workInProgress;
     --changeDepth;
 
-    const auto after = parameterValues (processor);
+    markChanged (before, parameterValues (processor), notice);
+}
+
+void StateWork::markChanged (const std::vector<float>& before, const std::vector<float>& after, Notice notice)
+{
     {
         const juce::ScopedLock pending (pendingLock);
         pendingParameters.resize (after.size(), false);
@@ -86,6 +129,13 @@ void StateWork::handleAsyncUpdate()
         std::swap (program, pendingProgram);
     }
 
+    // JUCE's own thread is not the host's: the teller hands the values to the wrapper's cache instead.
+    if (onPrivateMessageThread())
+    {
+        tellThroughTeller (std::move (parameters));
+        return;
+    }
+
     const auto& all = processor.getParameters();
     for (int i = 0; i < juce::jmin ((int) parameters.size(), all.size()); ++i)
     {
@@ -94,10 +144,9 @@ void StateWork::handleAsyncUpdate()
 
         if (workInProgress.load() > 0)
         {
+            std::fill (parameters.begin(), parameters.begin() + i, false); // told already
             const juce::ScopedLock pending (pendingLock);
-            pendingParameters.resize (juce::jmax (pendingParameters.size(), parameters.size()), false);
-            for (size_t rest = (size_t) i; rest < parameters.size(); ++rest)
-                pendingParameters[rest] = pendingParameters[rest] || parameters[rest];
+            merge (pendingParameters, parameters);
             pendingProgram = pendingProgram || program;
             return; // that work posts the next update once it is done
         }
@@ -107,4 +156,92 @@ void StateWork::handleAsyncUpdate()
 
     if (program)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
+    // What the cache may still hold from while JUCE's thread was the message thread is told again there.
+    tellThroughTeller ({});
+}
+
+void StateWork::tellThroughTeller (std::vector<bool> parameters)
+{
+    {
+        const std::lock_guard<std::mutex> guard (tellerMutex);
+        if (tellerStopped)
+            return;
+        if (! teller.joinable())
+        {
+            if (! anySet (parameters))
+                return; // nothing told through the cache yet, so nothing there to refresh
+            teller = std::thread ([this] { tellerLoop(); });
+        }
+        merge (tellerQueue, parameters);
+        tellerAsked = true;
+    }
+    tellerWake.notify_one();
+}
+
+void StateWork::stopTelling()
+{
+    {
+        const std::lock_guard<std::mutex> guard (tellerMutex);
+        tellerStopped = true;
+    }
+    tellerWake.notify_one();
+    if (teller.joinable() && teller.get_id() != std::this_thread::get_id())
+        teller.join();
+}
+
+// Off the message thread: every value told here goes to the wrapper's cache of changed parameters, which the next
+// processed block hands to the host. A value told before and not yet handed on (no block has started since) is
+// told again with its value of now, so that a restore in between replaces it. The wrapper drops what it is told
+// while a host's setState runs, so nothing is told while change() runs on any thread (a restore's work ends as
+// the last thing of the host's call); and should the host's thread still be on its way out when the teller
+// tells, values no block has handed on are told again a few times more, from 0.125 ms to 32 ms apart, while
+// nothing else comes.
+void StateWork::tellerLoop()
+{
+    // The pauses before telling again: short at first, as the host's call is most likely over after a moment,
+    // then longer, for a host thread that was held up on its way out.
+    constexpr int retellRounds = 9;
+    const auto retellPause = [] (int left) { return std::chrono::microseconds (125 << (retellRounds - left)); };
+    int retellsLeft = 0;
+
+    for (;;)
+    {
+        std::vector<bool> batch;
+        {
+            std::unique_lock<std::mutex> guard (tellerMutex);
+            const auto ready = [this] { return tellerStopped || (tellerAsked && changesRunning == 0); };
+            const bool asked = retellsLeft > 0 ? tellerWake.wait_for (guard, retellPause (retellsLeft), ready)
+                                               : (tellerWake.wait (guard, ready), true);
+            if (tellerStopped)
+                return;
+            if (! asked && changesRunning > 0)
+                continue; // a retell waits for the running work as well
+            if (asked)
+                retellsLeft = retellRounds;
+            else
+                --retellsLeft;
+            std::swap (batch, tellerQueue);
+            tellerAsked = false;
+        }
+
+        const auto& all = processor.getParameters();
+        const auto count = (size_t) all.size();
+        if (blocksStarted.load (std::memory_order_acquire) != blocksWhenTold)
+            inCache.assign (count, false);
+        inCache.resize (count, false);
+        batch.resize (count, false);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (! batch[i] && ! inCache[i])
+                continue;
+            all[(int) i]->sendValueChangedMessageToListeners (all[(int) i]->getValue());
+            inCache[i] = true;
+        }
+        // Read after the writes: a block that starts later hands every value above on.
+        blocksWhenTold = blocksStarted.load (std::memory_order_acquire);
+        if (! anySet (inCache))
+            retellsLeft = 0;
+    }
 }

@@ -4,9 +4,14 @@
 // Programs are changed and states restored from a worker thread, and from the host's message thread with the
 // editor open, while audio runs. A callback that cannot get the lock within the limit is a deadlock: it is
 // counted and goes on without the lock so that the test ends instead of hanging.
+// The host also keeps VST3's thread rule: its UI thread is the thread that made the plug-in and calls its
+// controller, and a component-handler call from any other thread is a fault (JUCE's own restartComponent for a
+// latency change aside). Like a host, it passes the output parameter changes on to the controller on that thread
+// and, while it has no audio to process, flushes parameters with a process call of no samples.
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include "support/RealXInput.h"
 #include "support/StressRounds.h"
 #include "support/TestProcessor.h"
 
@@ -21,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -520,8 +526,14 @@ public:
 
     // Every callback from the bundle: takes the host lock again. After one deadlock the rest do not wait, so
     // that the test ends.
-    tresult callback (const char* name, const std::function<void()>& work = {})
+    tresult callback (const char* name, const std::function<void()>& work = {}, bool fromAnyThread = false)
     {
+        if (! fromAnyThread && std::this_thread::get_id() != uiThread)
+        {
+            char thread[64] = "?";
+            pthread_getname_np (pthread_self(), thread, sizeof (thread));
+            problems.add (std::string (name) + " came on the thread \"" + thread + "\", not on the host's UI thread");
+        }
         if (! lock.lockWithin (deadlocked ? std::chrono::seconds (0) : callLimit))
         {
             if (! deadlocked.exchange (true))
@@ -675,13 +687,53 @@ public:
             data.outputParameterChanges = &changes;
             processor->process (data);
 
-            for (auto& queue : changes.queues)
-            {
-                if (! queue->points.empty())
-                    values.set (queue->id, queue->points.back().second);
-                for (const auto& point : queue->points)
-                    outputChanges.add (queue->id, point.second);
-            }
+            keepOutputs (changes);
+        });
+    }
+
+    // A process call without audio: VST3's parameter flush, which a host makes while it has nothing to play.
+    void flushParameters()
+    {
+        call ("process (flush)", [&]
+        {
+            if (! isActive)
+                return;
+            ParamChanges changes;
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.outputParameterChanges = &changes;
+            processor->process (data);
+            keepOutputs (changes);
+        });
+    }
+
+    void keepOutputs (const ParamChanges& changes)
+    {
+        for (auto& queue : changes.queues)
+        {
+            if (queue->points.empty())
+                continue;
+            values.set (queue->id, queue->points.back().second);
+            toController.add (queue->id, queue->points.back().second);
+            for (const auto& point : queue->points)
+                outputChanges.add (queue->id, point.second);
+        }
+    }
+
+    // The host's idle time on its UI thread: a parameter flush, and the output parameter changes passed on to the
+    // controller, as VST3 asks of a host.
+    void idle()
+    {
+        flushParameters();
+        const auto changes = toController.take();
+        if (changes.empty())
+            return;
+        const std::lock_guard<std::mutex> oneAtATime (controllerMutex);
+        call ("setParamNormalized (outputs)", [&]
+        {
+            for (const auto& [id, value] : changes)
+                controller->setParamNormalized (id, value);
         });
     }
 
@@ -743,6 +795,8 @@ public:
     std::atomic<bool> deadlocked { false };
     HostValues values;
     OutputLog outputChanges;
+    OutputLog toController; // output parameter changes not yet passed on to the controller
+    const std::thread::id uiThread = std::this_thread::get_id();
     ComponentHandler handler { *this };
     Application application;
     void* module = nullptr;
@@ -770,6 +824,8 @@ tresult ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
 
 tresult ComponentHandler::restartComponent (int32 flags)
 {
+    // JUCE's wrapper posts a latency change to its message thread itself, whichever thread that is.
+    const bool latencyOnly = (flags & ~Vst::kLatencyChanged) == 0;
     return host.callback ("restartComponent", [&]
     {
         if ((flags & Vst::kParamValuesChanged) == 0)
@@ -780,7 +836,7 @@ tresult ComponentHandler::restartComponent (int32 flags)
             host.controller->getParameterInfo (i, info);
             host.values.set (info.id, host.controller->getParamNormalized (info.id));
         }
-    });
+    }, latencyOnly);
 }
 
 // Processes blocks under the host lock on its own thread until stopped.
@@ -826,6 +882,24 @@ std::map<Vst::ParamID, double> programValues (int program)
     return expected;
 }
 
+// Each parameter of a component state the bundle saved, as the host sees it.
+std::map<Vst::ParamID, double> stateValues (const juce::MemoryBlock& componentState)
+{
+    std::map<Vst::ParamID, double> expected;
+    auto xml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    if (xml == nullptr)
+        return expected;
+    juce::MemoryBlock ours;
+    juce::AudioProcessor::copyXmlToBinary (*xml, ours);
+    QuorvaneProcessor reference;
+    reference.setStateInformation (ours.getData(), (int) ours.getSize());
+    for (auto* parameter : reference.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() != "quality")
+                expected[(Vst::ParamID) ranged->getParameterID().hashCode() & 0x7fffffffu] = ranged->getValue();
+    return expected;
+}
+
 int differencesBetween (const std::map<Vst::ParamID, double>& seen, const std::map<Vst::ParamID, double>& expected)
 {
     int differences = 0;
@@ -848,6 +922,7 @@ int differencesFrom (StrictHost& host, const std::map<Vst::ParamID, double>& exp
             frame->run (std::chrono::milliseconds (50));
         else
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        host.idle();
 
         differences = differencesBetween (host.values.copy(), expected);
         if (differences == 0)
@@ -941,8 +1016,8 @@ TEST (HostedStrictHost, ProgramChangesAndRestoresNeverWaitOnWorkThatCallsTheHost
 
 // A host restoring a project chooses the program it last chose from its list and then restores the state it saved:
 // the restore wins, in the output parameter changes of the blocks after it, in the controller and in the host's
-// view. A program chosen alone reaches the host's view once its loop runs, without any block processed. With the
-// editor closed and open, without audio and with audio running.
+// view. A program chosen alone reaches the host's view once its idle time has run (a parameter flush, no audio
+// processed). With the editor closed and open, without audio and with audio running.
 TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReachesTheHost)
 {
     StrictHost host;
@@ -962,10 +1037,12 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
         const char* name;
         bool editor, audio;
         int saved, chosenBeforeTheRestore;
+        bool toldBeforeTheRestore; // the program is chosen in a call of its own, and told, before the restore
     } cases[] = {
-        { "editor closed, no audio", false, false, 5, 9 },
-        { "editor closed, audio running", false, true, 12, 20 },
-        { "editor open, audio running", true, true, 30, 3 },
+        { "editor closed, no audio", false, false, 5, 9, false },
+        { "editor closed, no audio, the program told before the restore", false, false, 14, 2, true },
+        { "editor closed, audio running", false, true, 12, 20, false },
+        { "editor open, audio running", true, true, 30, 3, false },
     };
 
     for (const auto& c : cases)
@@ -1005,10 +1082,23 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
         // Blocks before the restore hand the host the saved program's values, which it already has.
         const auto saved = host.saveState();
         host.outputChanges.take();
-        host.selectProgramThenRestore (c.chosenBeforeTheRestore, saved);
+        if (c.toldBeforeTheRestore)
+        {
+            // No block runs in between, so the wrapper keeps the program's values for the next one. There is
+            // nothing to wait for that the host could see: the pause only gives JUCE's thread time to tell them.
+            host.selectProgram (c.chosenBeforeTheRestore);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            host.restoreState (saved);
+        }
+        else
+        {
+            host.selectProgramThenRestore (c.chosenBeforeTheRestore, saved);
+        }
         host.restoreControllerState (saved);
+        // The host's audio comes a block's time apart (256 samples at 48 kHz), the first one too.
         for (int block = 0; block < 6; ++block)
         {
+            std::this_thread::sleep_for (std::chrono::microseconds (5333));
             host.processOneBlock();
             runLoop (20);
         }
@@ -1031,6 +1121,142 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
     audio.reset();
     host.setActive (false);
 
+    for (const auto& problem : host.problems.all())
+        ADD_FAILURE() << problem;
+}
+
+// VST3's thread rule, with the editor never opened (JUCE runs its message loop on a thread of its own) and then
+// with it open (the host's UI thread runs it): the host's own program changes, a restore after a program, a
+// latency change, and from the editor a preset, undo, redo and A/B. Every component-handler call comes on
+// the host's UI thread, and after each step the host's view comes to hold the plug-in's state.
+TEST (HostedStrictHost, EveryEditReachesTheHostOnItsUiThread)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        GTEST_SKIP() << "no display";
+    RealXInput input;
+    if (! input.isOpen())
+        GTEST_SKIP() << "no XTest on this display";
+
+    StrictHost host;
+    ASSERT_TRUE (host.ready);
+    host.setActive (true);
+    AudioThread audio (host);
+
+    Frame frame;
+    Frame* loop = nullptr; // the host's loop, once the editor has opened
+    const auto reachesTheHost = [&] (const std::string& step)
+    {
+        auto expected = stateValues (host.saveState());
+        ASSERT_FALSE (expected.empty()) << step;
+        EXPECT_EQ (differencesFrom (host, expected, loop), 0) << step << ": the host's view";
+    };
+
+    const auto resoOn = (Vst::ParamID) juce::String ("resoOn").hashCode() & 0x7fffffffu;
+    const auto latencyBecomes = [&] (bool on)
+    {
+        const std::lock_guard<std::mutex> oneAtATime (host.controllerMutex);
+        host.call ("setParamNormalized (resoOn)", [&] { host.controller->setParamNormalized (resoOn, on ? 1.0 : 0.0); });
+        host.values.set (resoOn, on ? 1.0 : 0.0);
+    };
+    const auto waitForLatency = [&] (bool nonZero)
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (20); Clock::now() < end;)
+        {
+            uint32 latency = 0;
+            host.call ("getLatencySamples", [&] { latency = host.processor->getLatencySamples(); });
+            if ((latency > 0) == nonZero)
+                return true;
+            if (loop != nullptr)
+                loop->run (std::chrono::milliseconds (20));
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return false;
+    };
+
+    const auto hostSteps = [&] (const std::string& phase)
+    {
+        host.selectProgram (7);
+        reachesTheHost (phase + ", a program from the host");
+        const auto saved = host.saveState();
+        host.selectProgramThenRestore (12, saved);
+        host.restoreControllerState (saved);
+        reachesTheHost (phase + ", a restore after a program");
+        latencyBecomes (true);
+        EXPECT_TRUE (waitForLatency (true)) << phase << ": the latency with the suppressor on";
+        latencyBecomes (false);
+        EXPECT_TRUE (waitForLatency (false)) << phase << ": the latency with the suppressor off";
+        reachesTheHost (phase + ", a latency change");
+    };
+
+    hostSteps ("editor never opened");
+
+    juce::Component parent;
+    parent.setSize (1180, 720);
+    parent.setTopLeftPosition (40, 40);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    pumpMessages (200); // this process's own message loop puts the host's window on the screen
+    IPlugView* view = nullptr;
+    host.call ("createView", [&] { view = host.controller->createView (Vst::ViewType::kEditor); });
+    ASSERT_NE (view, nullptr);
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (parent.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    loop = &frame;
+    frame.run (std::chrono::milliseconds (300));
+
+    hostSteps ("editor open");
+
+    // A click of the editor's at a point of its own (the editor's units are pixels here).
+    const auto click = [&] (int x, int y)
+    {
+        const auto at = parent.getScreenPosition();
+        input.move (at.x + x, at.y + y);
+        frame.run (std::chrono::milliseconds (60));
+        input.button (1, true);
+        frame.run (std::chrono::milliseconds (30));
+        input.button (1, false);
+        frame.run (std::chrono::milliseconds (60));
+    };
+    // Clicks until the plug-in's state moves (the editor may take a moment to be ready), for a few seconds.
+    const auto clickUntilChanged = [&] (int x, int y, int seconds)
+    {
+        const auto before = stateValues (host.saveState());
+        for (const auto end = Clock::now() + std::chrono::seconds (seconds); Clock::now() < end;)
+        {
+            click (x, y);
+            for (int look = 0; look < 10; ++look)
+            {
+                if (differencesBetween (stateValues (host.saveState()), before) > 0)
+                    return true;
+                frame.run (std::chrono::milliseconds (50));
+            }
+        }
+        return false;
+    };
+
+    EXPECT_TRUE (clickUntilChanged (737, 26, 20)) << "the click on >";
+    reachesTheHost ("a preset from the editor");
+    EXPECT_TRUE (clickUntilChanged (992, 26, 20)) << "the click on UNDO";
+    reachesTheHost ("undo");
+    EXPECT_TRUE (clickUntilChanged (1046, 26, 20)) << "the click on REDO";
+    reachesTheHost ("redo");
+    // A/B: B is empty at first and takes the sound as it is; a preset there, then A and B back again.
+    click (883, 26);
+    EXPECT_TRUE (clickUntilChanged (737, 26, 20)) << "the second click on >";
+    EXPECT_TRUE (clickUntilChanged (851, 26, 20)) << "the click on A";
+    reachesTheHost ("A");
+    EXPECT_TRUE (clickUntilChanged (883, 26, 20)) << "the click on B";
+    reachesTheHost ("B");
+
+    view->removed();
+    view->release();
+    loop = nullptr;
+    hostSteps ("editor closed again");
+
+    audio.stop();
+    host.setActive (false);
     for (const auto& problem : host.problems.all())
         ADD_FAILURE() << problem;
 }
