@@ -51,10 +51,14 @@ fi
 
 # Fuzzing wants optimised code with debug information; a build that only checks that everything compiles
 # is unoptimised and without debug information, in a folder of its own, and takes a fraction of the time.
+# It also leaves the sanitizers and the coverage instrumentation out of JUCE's modules (half the time they
+# take with them): our code and the targets still compile with the fuzz build's flags, and JUCE's own
+# sources are not ours to keep compiling with clang.
 buildType=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if $buildOnly; then
     build=build/fuzz-check
-    buildType=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0)
+    buildType=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0
+               -DQUORVANE_JUCE_SOURCE_OPTIONS=-fno-sanitize=all)
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" "${buildType[@]}" \
     -DQUORVANE_TESTS=OFF -DQUORVANE_FUZZ=ON "${launchers[@]}" >/dev/null
