@@ -67,7 +67,9 @@
 //   handed on yet (blockStarted() counts the blocks) is told again, with its value of that time, by the teller
 //   as soon as later work has returned (the wrapper drops what it is told while setState runs, so the teller
 //   tells nothing while change() runs), and again whenever work is told, whichever channel that work takes; so
-//   after a restore the cache holds the restored values, not those of a program chosen before it.
+//   after a restore the cache holds the restored values, not those of a program chosen before it. A block the
+//   host processes in the moment between the restore's return and the teller's telling (a thread's wake-up,
+//   well under a block's time) still hands the older value on once; the next block hands on the restored one.
 // - The restartComponent that the wrapper posts itself for a latency change stays as JUCE makes it. A latency
 //   found by a host call on the message thread is reported by the processor's timer after the call.
 class StateWork : private juce::AsyncUpdater
