@@ -1131,12 +1131,9 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
 // the host's UI thread, and after each step the host's view comes to hold the plug-in's state.
 TEST (HostedStrictHost, EveryEditReachesTheHostOnItsUiThread)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-        GTEST_SKIP() << "no display";
-    RealXInput input;
+    RealXInput input; // open only on a display with XTest
     if (! input.isOpen())
-        GTEST_SKIP() << "no XTest on this display";
+        GTEST_SKIP() << "no display with XTest";
 
     StrictHost host;
     ASSERT_TRUE (host.ready);
