@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -198,10 +200,43 @@ void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, f
         raw->store (plain);
 
     // The parameter tree, told of the tree's change, finds the value already in its atomic and writes nothing.
-    auto child = valueTreeState.state.getChildWithProperty ("id", id);
+    auto child = parameterChild (parameter);
     if (child.isValid())
         child.setProperty ("value", plain, undoable ? &undoManager : nullptr);
     parameterChanged (id, plain);
+}
+
+// A program writes every parameter: a search of the tree by name for each would make its load quadratic. Where
+// each child was is kept, checked on every use, and found again for all parameters in one pass when it moved
+// (a replaced state, a child added).
+juce::ValueTree QuorvaneProcessor::parameterChild (const juce::RangedAudioParameter& parameter)
+{
+    const auto& state = valueTreeState.state;
+    const auto index = (size_t) juce::jmax (0, parameter.getParameterIndex());
+    const auto seenAt = [&]
+    {
+        if (index >= childOfParameter.size() || childOfParameter[index] < 0)
+            return juce::ValueTree();
+        auto child = state.getChild (childOfParameter[index]);
+        return child.hasType ("PARAM") && child.getProperty ("id").toString() == parameter.getParameterID() ? child
+                                                                                                         : juce::ValueTree();
+    };
+    if (auto child = seenAt(); child.isValid())
+        return child;
+
+    std::unordered_map<std::string, size_t> indexOfId;
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (all[i]))
+            indexOfId.emplace (ranged->getParameterID().toStdString(), (size_t) i);
+    childOfParameter.assign ((size_t) all.size(), -1);
+    for (int c = 0; c < state.getNumChildren(); ++c)
+    {
+        const auto found = indexOfId.find (state.getChild (c).getProperty ("id").toString().toStdString());
+        if (found != indexOfId.end() && childOfParameter[found->second] < 0)
+            childOfParameter[found->second] = c;
+    }
+    return seenAt();
 }
 
 // JUCE's parameter tree sets a parameter from its tree with a told write unless the tree's value is already in

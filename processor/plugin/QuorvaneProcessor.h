@@ -168,6 +168,8 @@ private:
     void applyEngineChanges();
     // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied).
     void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable = true);
+    // The parameter's child of the state tree (invalid when it has none); under the state lock.
+    juce::ValueTree parameterChild (const juce::RangedAudioParameter& parameter);
     void loadProgram (int index, StateWork::Notice notice);
 
     // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
@@ -197,6 +199,7 @@ private:
     double sidechainPowerSum[256] {};
     double sidechainFrames = 0.0;
     int64_t lastInputCount = 0;
+    std::vector<int> childOfParameter; // where each parameter's child was last seen in the state tree; state lock
     int64_t lastSidechainCount = 0;
     double trackSeconds = 0.0;
     float pendingReferenceCurve[256] {};
