@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the headless Ardour checks against one Quorvane.vst3 bundle and prints a summary.
-#   scripts/ardour/run.sh <path/to/Quorvane.vst3> <output-dir> [extra-write-runs]
+#   scripts/ardour/run.sh <path/to/Quorvane.vst3> <output-dir> [extra-runs]
+# extra-runs: more runs of programs-while-rolling.lua (automation QV_EXTRA_AUTO, Write by default),
+# to look for Ardour not exiting.
 # Needs Debian's ardour package (ardour7-lua, Dummy backend) and gdb. See README.md.
 set -u
 BUNDLE=$(realpath "$1"); OUT=$(realpath -m "$2"); EXTRA=${3:-0}
@@ -46,29 +48,34 @@ run_one() {
   note "$label: $status; ${waited}s; $result"
 }
 
-for i in 1 2 3 4; do run_one "write-$i" programs-while-rolling.lua QV_AUTO=Write; done
-for i in 1 2; do run_one "off-$i" programs-while-rolling.lua QV_AUTO=Off; done
-for m in Touch Latch; do for i in 1 2; do run_one "$(echo "$m" | tr A-Z a-z)-$i" programs-while-rolling.lua QV_AUTO=$m; done; done
-# control: one parameter touched by hand while rolling, so the event count is seen to catch a written edit
-run_one touch-control programs-while-rolling.lua QV_AUTO=Touch QV_TOUCH_ONE=1
-for i in 1 2; do run_one "reopen-$i" edit-save-reopen.lua; done
-for i in $(seq 1 "$EXTRA"); do run_one "extra-write-$i" programs-while-rolling.lua QV_AUTO=Write; done
+if [ -z "${QV_ONLY_EXTRA:-}" ]; then
+  for i in 1 2 3 4; do run_one "write-$i" programs-while-rolling.lua QV_AUTO=Write; done
+  for i in 1 2; do run_one "off-$i" programs-while-rolling.lua QV_AUTO=Off; done
+  for m in Touch Latch; do for i in 1 2; do run_one "$(echo "$m" | tr A-Z a-z)-$i" programs-while-rolling.lua QV_AUTO=$m; done; done
+  # control: one parameter touched by hand while rolling, so the event count is seen to catch a written edit
+  run_one touch-control programs-while-rolling.lua QV_AUTO=Touch QV_TOUCH_ONE=1
+  for i in 1 2; do run_one "reopen-$i" edit-save-reopen.lua; done
+fi
+EXTRA_AUTO=${QV_EXTRA_AUTO:-Write}
+for i in $(seq 1 "$EXTRA"); do run_one "extra-$EXTRA_AUTO-$i" programs-while-rolling.lua QV_AUTO="$EXTRA_AUTO"; done
 
-# Once under gdb, to see whether opening the saved session marks it modified (dirty-watch.gdb); and a
-# control run that marks it modified on purpose after reopening, to show the watch catches it.
-gdb -batch -x "$DIR/dirty-watch.gdb" --args "$LUA" "$DIR/edit-save-reopen.lua" > "$OUT/reopen-gdb.log" 2>&1
-QV_MARK_MODIFIED=1 gdb -batch -x "$DIR/dirty-watch.gdb" --args "$LUA" "$DIR/edit-save-reopen.lua" \
-    > "$OUT/reopen-gdb-control.log" 2>&1
-for g in reopen-gdb reopen-gdb-control; do
-  note "$g: stops marking the session modified between REOPEN and CLOSING:" \
-       "$(sed -n '/^REOPEN$/,/^CLOSING$/p' "$OUT/$g.log" | grep -c '^MARKED-MODIFIED'), before REOPEN:" \
-       "$(sed -n '1,/^REOPEN$/p' "$OUT/$g.log" | grep -c '^MARKED-MODIFIED'); $(grep -h '^RESULT' "$OUT/$g.log")"
-done
+if [ -z "${QV_ONLY_EXTRA:-}" ]; then
+  # Once under gdb, to see whether opening the saved session marks it modified (dirty-watch.gdb); and a
+  # control run that marks it modified on purpose after reopening, to show the watch catches it.
+  gdb -batch -x "$DIR/dirty-watch.gdb" --args "$LUA" "$DIR/edit-save-reopen.lua" > "$OUT/reopen-gdb.log" 2>&1
+  QV_MARK_MODIFIED=1 gdb -batch -x "$DIR/dirty-watch.gdb" --args "$LUA" "$DIR/edit-save-reopen.lua" \
+      > "$OUT/reopen-gdb-control.log" 2>&1
+  for g in reopen-gdb reopen-gdb-control; do
+    note "$g: stops marking the session modified between REOPEN and CLOSING:" \
+         "$(sed -n '/^REOPEN$/,/^CLOSING$/p' "$OUT/$g.log" | grep -c '^MARKED-MODIFIED'), before REOPEN:" \
+         "$(sed -n '1,/^REOPEN$/p' "$OUT/$g.log" | grep -c '^MARKED-MODIFIED'); $(grep -h '^RESULT' "$OUT/$g.log")"
+  done
 
-# Once under gdb in Write: the faulting thread if Ardour crashes.
-QV_AUTO=Write gdb -batch -ex 'set pagination off' -ex 'handle SIGPIPE nostop noprint' -ex run \
-    -ex 'info threads' -ex 'bt 30' --args "$LUA" "$DIR/programs-while-rolling.lua" > "$OUT/write-gdb.log" 2>&1
-note "write-gdb: $(grep -h -m1 -E '^RESULT|received signal' "$OUT/write-gdb.log")"
+  # Once under gdb in Write: the faulting thread if Ardour crashes.
+  QV_AUTO=Write gdb -batch -ex 'set pagination off' -ex 'handle SIGPIPE nostop noprint' -ex run \
+      -ex 'info threads' -ex 'bt 30' --args "$LUA" "$DIR/programs-while-rolling.lua" > "$OUT/write-gdb.log" 2>&1
+  note "write-gdb: $(grep -h -m1 -E '^RESULT|received signal' "$OUT/write-gdb.log")"
+fi
 
 note "end $(date -u +%H:%M:%S); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf "$H"
