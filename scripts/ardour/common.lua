@@ -158,6 +158,24 @@ function Q.values (pi, proc)
   return v, plug:parameter_count ()
 end
 
+-- How many parameters differ between two value tables (from Q.values).
+function Q.count_differing (a, b, count)
+  local n = 0
+  for i = 0, count - 1 do
+    if a[i] == nil or b[i] == nil or math.abs (a[i] - b[i]) > 1e-6 * math.max (1, math.abs (a[i])) then n = n + 1 end
+  end
+  return n
+end
+
+-- How many of Ardour's automation controls hold a value other than the one the plug-in reports.
+function Q.controls_behind (controls, values)
+  local n = 0
+  for _, c in ipairs (controls) do
+    if math.abs (c.ac:get_value () - values[c.index]) > 1e-4 then n = n + 1 end
+  end
+  return n
+end
+
 function Q.minmax (list)
   local lo, hi = math.huge, -math.huge
   for _, x in ipairs (list) do lo = math.min (lo, x); hi = math.max (hi, x) end

@@ -26,7 +26,9 @@ Q.say ("ROLLING")
 Q.sleep_ms (500)
 Q.say ("ROLLED 500 ms, no program chosen yet")
 
-local times = {}
+local times, changed = {}, {}
+local count = pi:plugin (0):parameter_count ()
+local previous = Q.values (pi, proc)
 for n = 1, choices do
   local pr = presets[(n % #presets) + 1]
   Q.say (string.format ("CHOOSE %d '%s'", n, pr.label))
@@ -34,6 +36,9 @@ for n = 1, choices do
   times[#times + 1] = ms
   Q.say (string.format ("LOAD %d '%s' %.3f ms", n, pr.label, ms))
   Q.sleep_ms (300) -- let anything the plug-in posts reach the host while rolling
+  local now = Q.values (pi, proc)
+  changed[#changed + 1] = Q.count_differing (previous, now, count)
+  previous = now
 end
 if os.getenv ("QV_TOUCH_ONE") then
   -- control run: touch one parameter as a user would, so the count is seen to catch a written edit
@@ -52,6 +57,11 @@ Q.stop ()
 Q.sleep_ms (300)
 
 local lo, hi = Q.minmax (times)
+local clo, chi = Q.minmax (changed)
+local values = Q.values (pi, proc)
+Q.say (string.format ("VIEW values changed per program (as the plug-in reports them to Ardour) min=%d max=%d;"
+                      .. " automation controls differing from them after the last: %d of %d",
+                      clo, chi, Q.controls_behind (controls, values), #controls))
 local events, params = Q.new_events (controls, base, proc, 3)
 Q.say (string.format ("RESULT auto=%s loads=%d min_ms=%.3f max_ms=%.3f new_events=%d params_with_new_events=%d",
                       mode_name, #times, lo, hi, events, params))
