@@ -91,6 +91,7 @@ bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 void QuorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    stateWork.resumeTelling();
     const juce::ScopedLock building (engineBuildLock);
 
     currentSampleRate = sampleRate;
@@ -109,6 +110,13 @@ void QuorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
         engineChangePending.store (true, std::memory_order_release);
     else
         setLatencySamples (reportedLatencyFor (globalParamPtrs[gpResoOn]->load() > 0.5f));
+}
+
+// A host deactivates the plug-in before it takes it apart: from here until the next prepare nothing is told off
+// the message thread, where the wrapper's edit controller may be going away.
+void QuorvaneProcessor::releaseResources()
+{
+    stateWork.pauseTelling();
 }
 
 int QuorvaneProcessor::reportedLatencyFor (bool resonanceOn) const noexcept

@@ -176,7 +176,24 @@ void StateWork::tellThroughTeller (std::vector<bool> parameters)
         merge (tellerQueue, parameters);
         tellerAsked = true;
     }
-    tellerWake.notify_one();
+    tellerWake.notify_all();
+}
+
+void StateWork::pauseTelling()
+{
+    std::unique_lock<std::mutex> guard (tellerMutex);
+    tellerPaused = true;
+    tellerWake.wait (guard, [this] { return ! tellerBusy; });
+}
+
+void StateWork::resumeTelling()
+{
+    {
+        const std::lock_guard<std::mutex> guard (tellerMutex);
+        tellerPaused = false;
+        tellerAsked = tellerAsked || teller.joinable(); // what waited, and what may still be in the cache
+    }
+    tellerWake.notify_all();
 }
 
 void StateWork::stopTelling()
@@ -185,7 +202,7 @@ void StateWork::stopTelling()
         const std::lock_guard<std::mutex> guard (tellerMutex);
         tellerStopped = true;
     }
-    tellerWake.notify_one();
+    tellerWake.notify_all();
     if (teller.joinable() && teller.get_id() != std::this_thread::get_id())
         teller.join();
 }
@@ -210,11 +227,16 @@ void StateWork::tellerLoop()
         std::vector<bool> batch;
         {
             std::unique_lock<std::mutex> guard (tellerMutex);
-            const auto ready = [this] { return tellerStopped || (tellerAsked && changesRunning == 0); };
+            const auto ready = [this] { return tellerStopped || (tellerAsked && changesRunning == 0 && ! tellerPaused); };
             const bool asked = retellsLeft > 0 ? tellerWake.wait_for (guard, retellPause (retellsLeft), ready)
                                                : (tellerWake.wait (guard, ready), true);
             if (tellerStopped)
                 return;
+            if (! asked && tellerPaused)
+            {
+                retellsLeft = 0; // resuming asks again
+                continue;
+            }
             if (! asked && changesRunning > 0)
                 continue; // a retell waits for the running work as well
             if (asked)
@@ -223,6 +245,7 @@ void StateWork::tellerLoop()
                 --retellsLeft;
             std::swap (batch, tellerQueue);
             tellerAsked = false;
+            tellerBusy = true;
         }
 
         const auto& all = processor.getParameters();
@@ -243,5 +266,11 @@ void StateWork::tellerLoop()
         blocksWhenTold = blocksStarted.load (std::memory_order_acquire);
         if (! anySet (inCache))
             retellsLeft = 0;
+
+        {
+            const std::lock_guard<std::mutex> guard (tellerMutex);
+            tellerBusy = false;
+        }
+        tellerWake.notify_all();
     }
 }

@@ -70,6 +70,8 @@
 //   after a restore the cache holds the restored values, not those of a program chosen before it. A block the
 //   host processes in the moment between the restore's return and the teller's telling (a thread's wake-up,
 //   well under a block's time) still hands the older value on once; the next block hands on the restored one.
+// - The teller tells only while the plug-in is prepared: a host deactivates the plug-in before taking it apart,
+//   and the wrapper's edit controller, which the teller's telling reaches, stops listening as it goes.
 // - The restartComponent that the wrapper posts itself for a latency change stays as JUCE makes it. A latency
 //   found by a host call on the message thread is reported by the processor's timer after the call.
 class StateWork : private juce::AsyncUpdater
@@ -104,6 +106,11 @@ public:
     // Ends the teller; call before the parameters' listeners go away. Nothing is told afterwards.
     void stopTelling();
 
+    // The teller tells only while the plug-in is prepared (a host deactivates it before taking it apart, and
+    // the wrapper's controller stops listening then): pausing waits for a telling in progress to end.
+    void pauseTelling();
+    void resumeTelling();
+
     // True on a thread inside change() work: its parameter writes must be quiet.
     static bool writesQuietly();
 
@@ -133,6 +140,8 @@ private:
     std::vector<bool> tellerQueue;  // parameters to tell
     bool tellerAsked = false;       // a batch is waiting (it may only refresh the cache)
     bool tellerStopped = false;
+    bool tellerPaused = true;       // until the first prepare
+    bool tellerBusy = false;        // telling, outside the mutex
     int changesRunning = 0;         // calls of change() not yet returned, on any thread: the teller waits
     std::thread teller;
     // The teller's own: what it put in the cache after the count of blocks was last seen to move.
