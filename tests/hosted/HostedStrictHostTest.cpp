@@ -868,36 +868,37 @@ struct AudioThread
     std::thread thread;
 };
 
-// Each parameter of a factory program as the host sees it, by the host's parameter ID (JUCE's hash of the
-// parameter's ID), from the plug-in's own code in this process.
+// Each parameter of a processor of our own, as the host sees it: by the host's parameter ID (JUCE's hash of
+// the parameter's ID), "quality" aside.
+std::map<Vst::ParamID, double> hostView (const QuorvaneProcessor& reference)
+{
+    std::map<Vst::ParamID, double> view;
+    for (auto* parameter : reference.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() != "quality")
+                view[(Vst::ParamID) ranged->getParameterID().hashCode() & 0x7fffffffu] = ranged->getValue();
+    return view;
+}
+
+// Each parameter of a factory program, from the plug-in's own code in this process.
 std::map<Vst::ParamID, double> programValues (int program)
 {
     QuorvaneProcessor reference;
     reference.loadFactoryPreset (program);
-    std::map<Vst::ParamID, double> expected;
-    for (auto* parameter : reference.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->getParameterID() != "quality")
-                expected[(Vst::ParamID) ranged->getParameterID().hashCode() & 0x7fffffffu] = ranged->getValue();
-    return expected;
+    return hostView (reference);
 }
 
 // Each parameter of a component state the bundle saved, as the host sees it.
 std::map<Vst::ParamID, double> stateValues (const juce::MemoryBlock& componentState)
 {
-    std::map<Vst::ParamID, double> expected;
     auto xml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
     if (xml == nullptr)
-        return expected;
+        return {};
     juce::MemoryBlock ours;
     juce::AudioProcessor::copyXmlToBinary (*xml, ours);
     QuorvaneProcessor reference;
     reference.setStateInformation (ours.getData(), (int) ours.getSize());
-    for (auto* parameter : reference.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->getParameterID() != "quality")
-                expected[(Vst::ParamID) ranged->getParameterID().hashCode() & 0x7fffffffu] = ranged->getValue();
-    return expected;
+    return hostView (reference);
 }
 
 int differencesBetween (const std::map<Vst::ParamID, double>& seen, const std::map<Vst::ParamID, double>& expected)
