@@ -362,17 +362,20 @@ TEST (PluginState, ASaveWaitsForAProgramLoadInProgress)
 {
     QuorvaneProcessor p;
 
-    // Holds the loading thread inside the load, the state lock held, once the load has begun to write.
+    // Holds the loading thread inside the load, the state lock held, once the load has begun to write: until
+    // the save has been called, then for a while longer, in which a save that does not wait returns.
     struct InsideTheLoad : juce::ValueTree::Listener
     {
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
         {
             if (entered.exchange (true))
                 return;
+            while (! saving)
+                std::this_thread::yield();
             std::this_thread::sleep_for (std::chrono::milliseconds (300));
             leaving = true;
         }
-        std::atomic<bool> entered { false }, leaving { false };
+        std::atomic<bool> entered { false }, saving { false }, leaving { false };
     } inside;
     p.getValueTreeState().state.addListener (&inside);
 
@@ -382,6 +385,7 @@ TEST (PluginState, ASaveWaitsForAProgramLoadInProgress)
         std::this_thread::yield();
 
     juce::MemoryBlock saved;
+    inside.saving = true;
     p.getStateInformation (saved);
     const bool loadWasHeld = inside.leaving;
     host.join();

@@ -63,12 +63,7 @@ void analyseThroughProcessor (QuorvaneProcessor& processor, const juce::File& fi
     {
         EXPECT_TRUE (processor.isReferenceLoading());
     }
-    for (int i = 0; i < 1000 && processor.isReferenceLoading(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        processor.updateReferenceAnalysis();
-    }
-    EXPECT_FALSE (processor.isReferenceLoading());
+    EXPECT_TRUE (waitForReferenceAnalysis (processor, [&] { processor.updateReferenceAnalysis(); }));
 }
 } // namespace
 

@@ -142,12 +142,8 @@ struct LearnedProcessor : ::testing::Test
     void dropReference (const juce::File& file)
     {
         processor.loadReferenceFile (file);
-        for (int i = 0; i < 1000 && processor.isReferenceLoading(); ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            processor.updateReferenceAnalysis();
-        }
-        ASSERT_FALSE (processor.isReferenceLoading()) << file.getFileName();
+        ASSERT_TRUE (waitForReferenceAnalysis (processor, [this] { processor.updateReferenceAnalysis(); }))
+            << file.getFileName();
     }
 
     QuorvaneProcessor processor;
@@ -995,11 +991,7 @@ TEST (UntrustedReference, ReleasingThePlugInDuringAnAnalysisDoesNotWaitForIt)
     auto start = std::chrono::steady_clock::now();
     processor->loadReferenceFile (shortFile);
     EXPECT_LT (secondsSince (start), 2.0) << "the newer file waited for the analysis before it";
-    for (int i = 0; i < 1000 && processor->isReferenceLoading(); ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        processor->updateReferenceAnalysis();
-    }
+    EXPECT_TRUE (waitForReferenceAnalysis (*processor, [&] { processor->updateReferenceAnalysis(); }));
     EXPECT_EQ (processor->getValueTreeState().state["matchRefName"].toString(), "short.wav");
 
     processor->loadReferenceFile (file);

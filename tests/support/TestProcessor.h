@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace testing_support
 {
@@ -59,6 +61,21 @@ inline bool waitForTreeFlush (const QuorvaneProcessor& processor, double timeout
 {
     const int before = processor.treeFlushCount();
     return pumpUntil ([&] { return processor.treeFlushCount() > before; }, timeoutSeconds);
+}
+
+// Waits on the clock, for at most `timeoutSeconds`, for a dropped reference file's analysis to end, calling
+// `pickUp` every 10 ms as the editor's refresh would (it hands a finished analysis over). An analysis takes
+// well under a second on a quiet machine: the timeout tells a slow machine from one that never ends.
+template <typename PickUp>
+bool waitForReferenceAnalysis (const QuorvaneProcessor& processor, PickUp&& pickUp, double timeoutSeconds = 60.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (timeoutSeconds);
+    while (processor.isReferenceLoading() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        pickUp();
+    }
+    return ! processor.isReferenceLoading();
 }
 
 // A play head that reports whatever the test sets.

@@ -68,12 +68,7 @@ struct ReferenceControlsTest : UserFoldersFixture
     // Waits for a dropped file's analysis; the editor's refresh picks the result up.
     void finishAnalysis()
     {
-        for (int i = 0; i < 1000 && h.processor.isReferenceLoading(); ++i)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            root().tick (1.0 / 30.0);
-        }
-        ASSERT_FALSE (h.processor.isReferenceLoading());
+        ASSERT_TRUE (waitForReferenceAnalysis (h.processor, [this] { root().tick (1.0 / 30.0); }));
     }
 
     juce::String drop (const juce::StringArray& paths)
