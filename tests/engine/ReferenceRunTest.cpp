@@ -20,14 +20,14 @@ bool recordingAnew()
     return value != nullptr && *value != 0 && std::string (value) != "0";
 }
 
-// The table runs in parts, so that CTest spreads it over the cores without a process per case.
-constexpr int parts = 8;
+// The table runs in slices, so that CTest spreads it over the cores without a process per case.
+constexpr int slices = 8;
 
-std::vector<const ReferenceCase*> casesOfPart (int part, bool engineOnly)
+std::vector<const ReferenceCase*> casesOfSlice (int slice, bool engineOnly)
 {
     std::vector<const ReferenceCase*> list;
     const auto& all = referenceCases();
-    for (size_t i = (size_t) part; i < all.size(); i += parts)
+    for (size_t i = (size_t) slice; i < all.size(); i += slices)
         if (! engineOnly || all[i].program < 0)
             list.push_back (&all[i]);
     return list;
@@ -81,7 +81,7 @@ struct ReferenceRun : testing::TestWithParam<int>
 
 TEST_P (ReferenceRun, MatchesTheRecording)
 {
-    for (const auto* c : casesOfPart (GetParam(), false))
+    for (const auto* c : casesOfSlice (GetParam(), false))
         matchRecording (*c, runReferenceCase (*c));
 }
 
@@ -94,7 +94,7 @@ TEST_P (ReferenceRun, NarrowLoopsMatchTheRecording)
     if (recordingAnew())
         GTEST_SKIP() << "recording";
 
-    for (const auto* c : casesOfPart (GetParam(), true))
+    for (const auto* c : casesOfSlice (GetParam(), true))
     {
         allowWideVectors (false);
         const auto narrow = runReferenceCase (*c);
@@ -108,7 +108,7 @@ TEST_P (ReferenceRun, NarrowLoopsMatchTheRecording)
 // meters to the bit. This holds on any machine, so it compares two runs rather than a recording.
 TEST_P (ReferenceRun, ShortcutsOfSteadyBandsChangeNothing)
 {
-    for (const auto* c : casesOfPart (GetParam(), true))
+    for (const auto* c : casesOfSlice (GetParam(), true))
     {
         const auto differences = compareRecordings (runReferenceCase (*c, true), runReferenceCase (*c, false));
         EXPECT_TRUE (differences.empty()) << "case " << c->name << ", the long way against the shortcuts:\n"
@@ -116,7 +116,7 @@ TEST_P (ReferenceRun, ShortcutsOfSteadyBandsChangeNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Part, ReferenceRun, testing::Range (0, parts));
+INSTANTIATE_TEST_SUITE_P (Slice, ReferenceRun, testing::Range (0, slices));
 
 TEST (ReferenceRunTable, NamesAreUniqueAndMetersAreNamedInOrder)
 {

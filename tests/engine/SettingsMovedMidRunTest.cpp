@@ -167,8 +167,8 @@ const Move moves[] = {
 #undef MOVE
 #undef MOVE_HEARD
 
-// The table runs in parts, so that CTest spreads it over the cores.
-constexpr int parts = 4;
+// The table runs in slices, so that CTest spreads it over the cores.
+constexpr int slices = 4;
 
 struct SettingsMovedMidRun : testing::TestWithParam<int>
 {
@@ -179,7 +179,7 @@ TEST_P (SettingsMovedMidRun, EveryMoveIsHeardAtEveryHostBlockSize)
 {
     const auto input = noteBursts (total, sr);
 
-    for (size_t k = (size_t) GetParam(); k < std::size (moves); k += parts)
+    for (size_t k = (size_t) GetParam(); k < std::size (moves); k += slices)
         for (const int blockSize : { 1, 97, 4096 })
         {
             const auto blockAt = [blockSize] (int pos)
@@ -214,4 +214,4 @@ TEST_P (SettingsMovedMidRun, EveryMoveIsHeardAtEveryHostBlockSize)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (Part, SettingsMovedMidRun, testing::Range (0, parts));
+INSTANTIATE_TEST_SUITE_P (Slice, SettingsMovedMidRun, testing::Range (0, slices));
