@@ -211,16 +211,20 @@ void StateWork::stopTelling()
 // processed block hands to the host. A value told before and not yet handed on (no block has started since) is
 // told again with its value of now, so that a restore in between replaces it. The wrapper drops what it is told
 // while a host's setState runs, so nothing is told while change() runs on any thread (a restore's work ends as
-// the last thing of the host's call); and should the host's thread still be on its way out when the teller
-// tells, values no block has handed on are told again a few times more, from 0.125 ms to 32 ms apart, while
-// nothing else comes.
+// the last thing of the host's call). The host's thread may still be on its way out of that call when the
+// teller tells: the end of change() wakes the teller, which may well run first on a busy core. What it tells then
+// is dropped, and a block that the host starts right after its call (its audio thread may be waiting for the
+// call to end) would look as if it had handed those values on. So every value told is told again a few times
+// more, from 0.125 ms to 64 ms apart, whatever blocks have started; after that, whenever the teller is asked,
+// for as long as no block has started since.
 void StateWork::tellerLoop()
 {
     // The pauses before telling again: short at first, as the host's call is most likely over after a moment,
     // then longer, for a host thread that was held up on its way out.
-    constexpr int retellRounds = 9;
+    constexpr int retellRounds = 10;
     const auto retellPause = [] (int left) { return std::chrono::microseconds (125 << (retellRounds - left)); };
     int retellsLeft = 0;
+    std::vector<bool> settling; // told since the pauses began: told again after each of them
 
     for (;;)
     {
@@ -253,18 +257,22 @@ void StateWork::tellerLoop()
         if (blocksStarted.load (std::memory_order_acquire) != blocksWhenTold)
             inCache.assign (count, false);
         inCache.resize (count, false);
+        settling.resize (count, false);
         batch.resize (count, false);
 
         for (size_t i = 0; i < count; ++i)
         {
-            if (! batch[i] && ! inCache[i])
+            if (! batch[i] && ! inCache[i] && ! settling[i])
                 continue;
             all[(int) i]->sendValueChangedMessageToListeners (all[(int) i]->getValue());
             inCache[i] = true;
+            settling[i] = true;
         }
         // Read after the writes: a block that starts later hands every value above on.
         blocksWhenTold = blocksStarted.load (std::memory_order_acquire);
-        if (! anySet (inCache))
+        if (retellsLeft == 0)
+            settling.assign (count, false); // the pauses are over
+        if (! anySet (inCache) && ! anySet (settling))
             retellsLeft = 0;
 
         {

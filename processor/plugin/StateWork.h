@@ -70,6 +70,9 @@
 //   after a restore the cache holds the restored values, not those of a program chosen before it. A block the
 //   host processes in the moment between the restore's return and the teller's telling (a thread's wake-up,
 //   well under a block's time) still hands the older value on once; the next block hands on the restored one.
+//   The host's thread may not have left the wrapper's setState yet when the teller tells (on a busy core the
+//   teller, woken as change() ends, can run first), and the wrapper drops that telling: so every value the
+//   teller tells is told again for a while after, from 0.125 ms to 64 ms apart, whatever blocks have started.
 // - The teller tells only while the plug-in is prepared: a host deactivates the plug-in before taking it apart,
 //   and the wrapper's edit controller, which the teller's telling reaches, stops listening as it goes.
 // - The restartComponent that the wrapper posts itself for a latency change stays as JUCE makes it. A latency
