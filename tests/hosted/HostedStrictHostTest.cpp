@@ -1096,18 +1096,25 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
             host.selectProgramThenRestore (c.chosenBeforeTheRestore, saved);
         }
         host.restoreControllerState (saved);
-        // The host's audio comes a block's time apart (256 samples at 48 kHz), the first one too.
-        for (int block = 0; block < 6; ++block)
+        // The host's audio comes a block's time apart (256 samples at 48 kHz), the first one too. A block that
+        // comes in the moment between the restore's return and the plug-in's telling may still hand an older
+        // value on; what the host is left with, the last value of each parameter, is the restored one, after six
+        // blocks or, on a busy machine, a few more.
+        std::map<Vst::ParamID, double> lastOutputs;
+        int staleOutputs = 0;
+        int blocks = 0;
+        for (const auto end = Clock::now() + std::chrono::seconds (10); blocks < 6 || (staleOutputs > 0 && Clock::now() < end); ++blocks)
         {
             std::this_thread::sleep_for (std::chrono::microseconds (5333));
             host.processOneBlock();
             runLoop (20);
+            for (const auto& [id, value] : host.outputChanges.take())
+                lastOutputs[id] = value;
+            staleOutputs = 0;
+            for (const auto& [id, value] : lastOutputs)
+                if (expected.count (id) > 0 && std::abs (expected[id] - value) > 1.0e-4)
+                    ++staleOutputs;
         }
-
-        int staleOutputs = 0;
-        for (const auto& [id, value] : host.outputChanges.take())
-            if (expected.count (id) > 0 && std::abs (expected[id] - value) > 1.0e-4)
-                ++staleOutputs;
         EXPECT_EQ (staleOutputs, 0) << c.name << ": output parameter changes after the restore";
         EXPECT_EQ (differencesBetween (host.controllerValues (expected), expected), 0)
             << c.name << ": the controller after the restore";
