@@ -92,11 +92,7 @@ TEST_F (NonRegularFilesTest, AFifoInPlaceOfAnyOutsideFileIsRefusedAndNothingBloc
         { "reference audio", reference, [&processor, &reference]
           {
               processor.loadReferenceFile (reference);
-              while (processor.isReferenceLoading())
-              {
-                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                  processor.updateReferenceAnalysis();
-              }
+              waitForReferenceAnalysis (processor, [&processor] { processor.updateReferenceAnalysis(); });
               return processor.hasMatchReference();
           } },
     };
