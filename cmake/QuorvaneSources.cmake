@@ -31,6 +31,8 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresets.cpp
     ${CMAKE_SOURCE_DIR}/processor/reference/FfmpegAudioFormat.cpp
     ${CMAKE_SOURCE_DIR}/processor/reference/FftAnalysisBlock.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/ReferenceDecoderProcess.cpp
+    ${CMAKE_SOURCE_DIR}/processor/reference/ReferenceDecoderReply.cpp
     ${CMAKE_SOURCE_DIR}/processor/reference/MatchFitting.cpp
     ${CMAKE_SOURCE_DIR}/processor/reference/ReferenceFileAnalysis.cpp
     ${CMAKE_SOURCE_DIR}/processor/reference/SpectrumBands.cpp

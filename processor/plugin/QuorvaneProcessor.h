@@ -4,6 +4,7 @@
 #include "processor/plugin/AnalyserFifo.h"
 #include "processor/plugin/BypassDelay.h"
 #include "processor/reference/FftAnalysisBlock.h"
+#include "processor/reference/ReferenceDecoderProcess.h"
 #include "processor/plugin/GuardedTreeFlush.h"
 #include "processor/params/ParameterLayout.h"
 #include "processor/state/StateChoices.h"
@@ -101,7 +102,7 @@ public:
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
-    // except the file analysis, which runs on referenceThread; the reference is kept under the state lock.
+    // except the file analysis, which runs on referenceThread (in the decoder process it starts); the reference is kept under the state lock.
     void updateReferenceAnalysis();
     double capturedSeconds() const noexcept { return trackSeconds; }
     void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve
@@ -111,6 +112,11 @@ public:
     static juce::File capturedReferenceFile();
     void loadReferenceFile (const juce::File& file);
     bool isReferenceLoading() const noexcept { return referenceLoading.load(); }
+    // How the latest reference file analysis to end went, and how many analyses have found no decoder to run.
+    ReferenceDecoding lastReferenceDecoding() const noexcept { return lastDecoding.load(); }
+    int referenceDecoderMissingCount() const noexcept { return decoderMissingCount.load(); }
+    // The decoder that later drops start (the one beside this code unless a test names another).
+    void useReferenceDecoder (const juce::File& executable) { referenceDecoder = executable; }
     const float* getTrackCurve() const noexcept { return trackCurve; }
     double learnedTrackFrames() const noexcept { return trackFrames; }
     double learnedSidechainFrames() const noexcept { return sidechainFrames; }
@@ -184,8 +190,8 @@ private:
     std::atomic<bool> hasReference { false }; // written under the state lock, read by the editor
     std::atomic<bool> referenceLoading { false };
 
-    void analyseReferenceFile (const juce::File& file);
-    // Asks a running analysis to stop and waits for its thread, which ends within a read or a frame.
+    void analyseReferenceFile (const juce::File& file, const juce::File& decoder);
+    // Asks a running analysis to stop and waits for its thread, which ends the decoder within milliseconds.
     void stopReferenceAnalysis();
     // Makes curve the match reference under name; false (nothing changes) when it is not finite.
     bool keepReference (const float* curve, const juce::String& name);
@@ -236,6 +242,9 @@ private:
     // The analysis of a dropped reference file: one at a time, a newer drop stops the one before.
     std::thread referenceThread;
     std::atomic<bool> referenceStop { false };
+    juce::File referenceDecoder = referenceDecoderBesideThisCode(); // message thread
+    std::atomic<ReferenceDecoding> lastDecoding { ReferenceDecoding::unreadable };
+    std::atomic<int> decoderMissingCount { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
 };

@@ -1,6 +1,5 @@
 #include "processor/plugin/QuorvaneProcessor.h"
 
-#include "processor/reference/ReferenceFileAnalysis.h"
 #include "processor/reference/SpectrumBands.h"
 #include "processor/state/StateProperties.h"
 #include "processor/state/UntrustedText.h"
@@ -140,23 +139,30 @@ void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
 {
     stopReferenceAnalysis();
     referenceLoading.store (true);
-    referenceThread = std::thread ([this, file] { analyseReferenceFile (file); });
+    referenceThread = std::thread ([this, file, decoder = referenceDecoder] { analyseReferenceFile (file, decoder); });
 }
 
 void QuorvaneProcessor::stopReferenceAnalysis()
 {
-    // Never a thread killed: the analysis looks at the flag before every read of the file and every frame.
+    // The analysis ends its decoder within a few milliseconds of the flag, whatever the decoder is doing.
     referenceStop.store (true);
     if (referenceThread.joinable())
         referenceThread.join();
     referenceStop.store (false);
 }
 
-void QuorvaneProcessor::analyseReferenceFile (const juce::File& file)
+void QuorvaneProcessor::analyseReferenceFile (const juce::File& file, const juce::File& decoder)
 {
+    // The file is decoded in a process of our own: a file that makes the decoder crash, or take too much
+    // memory or time, costs that process only, and reads here as any file that cannot be read.
     float curve[numCurveBands] {};
-    if (analyseReferenceAudioFile (file, curve, &referenceStop) == 0 || ! isFiniteCurve (curve))
+    const auto decoding = decodeReferenceInProcess (file, curve, referenceStop, decoder);
+    if (decoding == ReferenceDecoding::decoderUnavailable)
+        decoderMissingCount.fetch_add (1);
+
+    if (decoding != ReferenceDecoding::analysed || ! isFiniteCurve (curve))
     {
+        lastDecoding.store (decoding == ReferenceDecoding::analysed ? ReferenceDecoding::unreadable : decoding);
         referenceLoading.store (false);
         return;
     }
@@ -164,5 +170,6 @@ void QuorvaneProcessor::analyseReferenceFile (const juce::File& file)
     const juce::ScopedLock handOver (pendingReferenceLock);
     std::copy_n (curve, numCurveBands, pendingReferenceCurve);
     pendingReferenceName = file.getFileName();
+    lastDecoding.store (ReferenceDecoding::analysed);
     pendingReferenceReady.store (true);
 }

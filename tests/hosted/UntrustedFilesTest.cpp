@@ -3,11 +3,17 @@
 // dialog, a new instance that reads the settings file, and the editor opened afterwards on the favourites
 // file. Each call must return, boundedly in time and memory (CostBudget.h), with what the plug-in does for an
 // unreadable file of that kind.
+#include "processor/reference/ReferenceDecoderProcess.h"
+#include "processor/reference/ReferenceFileAnalysis.h"
+#include "processor/reference/SpectrumBands.h"
 #include "processor/state/StateChoices.h"
 #include "support/CostBudget.h"
 #include "support/EditorCommands.h"
 #include "support/HostedBundle.h"
 #include "support/HostileInputs.h"
+#include "support/ToneFiles.h"
+
+#include <cstring>
 
 using namespace testing_support;
 
@@ -277,4 +283,23 @@ TEST_F (UntrustedFilesTest, ChoicesOutOfRangeInAProjectOrAPresetOpenTheEditorInR
     EXPECT_EQ ((int) loader.getValueTreeState().state["uiTab"], choiceCount (StateChoice::editorTab) - 1);
     EXPECT_EQ (loader.getValueTreeState().state["fps"], juce::var (0)); // the constructor sets no rate either
     EXPECT_EQ (choiceCount (StateChoice::editorTab), ui::numTabs);
+}
+
+// The bundle carries the reference decoder beside its library, where the plug-in looks for it: it gives the
+// curve the analysis gives in this process, and refuses a file whose sample tables would take gigabytes.
+TEST (UntrustedFiles, TheBundleCarriesAReferenceDecoderThatWorks)
+{
+    const auto decoder = juce::File (QUORVANE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux").getChildFile (referenceDecoderName);
+    ASSERT_TRUE (decoder.existsAsFile()) << decoder.getFullPathName();
+    const std::atomic<bool> stop { false };
+
+    const auto tone = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bundle-tone.flac");
+    ASSERT_TRUE (writeToneFile (tone, 2.0));
+    float here[numCurveBands] {}, there[numCurveBands] {};
+    ASSERT_GT (analyseReferenceAudioFile (tone, here), 0);
+    ASSERT_EQ (decodeReferenceInProcess (tone, there, stop, decoder), ReferenceDecoding::analysed);
+    EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0);
+
+    const auto indexBomb = juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).getChildFile ("reference-m4a-sample-index-50m.m4a");
+    EXPECT_EQ (decodeReferenceInProcess (indexBomb, there, stop, decoder), ReferenceDecoding::unreadable);
 }

@@ -8,6 +8,7 @@
 #include "processor/state/StateProperties.h"
 #include "processor/state/StateReader.h"
 #include "processor/state/UntrustedText.h"
+#include "support/ChildProcesses.h"
 #include "support/CostBudget.h"
 #include "support/HostileInputs.h"
 #include "support/StateTestHelpers.h"
@@ -74,20 +75,26 @@ float sine (juce::int64 i, double rate, double hz = 1000.0)
     return 0.5f * (float) std::sin (twoPi * hz * (double) i / rate);
 }
 
-// Waits (up to 10 s) until a descriptor of this process has file open at a position past offset: a reader
-// is working through it. False when none does in that time.
+// Waits (up to 10 s) until a descriptor of this process or of a process it started (the reference decoder)
+// has file open at a position past offset: a reader is working through it. False when none does in that time.
 bool waitUntilReadPast (const juce::File& file, juce::int64 offset)
 {
-    const auto fds = juce::File ("/proc/self/fd");
     for (int attempt = 0; attempt < 10000; ++attempt)
     {
-        for (const auto& fd : fds.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+        juce::StringArray processes { "self" };
+        for (const auto& child : childProcesses())
+            processes.add (juce::String (child.pid));
+        for (const auto& process : processes)
         {
-            if (fd.getLinkedTarget() != file)
-                continue;
-            const auto info = juce::File ("/proc/self/fdinfo").getChildFile (fd.getFileName()).loadFileAsString();
-            if (info.fromFirstOccurrenceOf ("pos:", false, false).trim().getLargeIntValue() > offset)
-                return true;
+            const auto proc = juce::File ("/proc").getChildFile (process);
+            for (const auto& fd : proc.getChildFile ("fd").findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+            {
+                if (fd.getLinkedTarget() != file)
+                    continue;
+                const auto info = proc.getChildFile ("fdinfo").getChildFile (fd.getFileName()).loadFileAsString();
+                if (info.fromFirstOccurrenceOf ("pos:", false, false).trim().getLargeIntValue() > offset)
+                    return true;
+            }
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }

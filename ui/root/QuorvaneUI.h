@@ -120,6 +120,7 @@ public:
     void useCapturedClicked();
     void captureThisClicked();
     void relearnClicked();
+    void reportMissingReferenceDecoder(); // once for every analysis that found no decoder to run
     void matchClicked();
     static juce::String matchAmountText (double value);
 
@@ -226,6 +227,7 @@ public:
     juce::Rectangle<int> shownStatusStrip { 0, 96, designWidth, 44 }; // what the countdown last repainted
     double lastVBlankTime = 0.0;
     double frameAccumulator = 0.0, slowAccumulator = 0.0, referenceAccumulator = 0.0;
+    int referenceDecoderMissingShown = 0;
 
     // The band list's labels ("3  1.25 kHz"), rebuilt only when a band's frequency changes.
     CachedText bandListLabels[numBands];

@@ -33,6 +33,7 @@ void QuorvaneUI::tick (double dt)
     {
         referenceAccumulator = 0.0;
         processor.updateReferenceAnalysis();
+        reportMissingReferenceDecoder();
     }
 
     slowAccumulator += dt;

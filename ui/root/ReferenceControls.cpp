@@ -38,6 +38,17 @@ void QuorvaneUI::filesDropped (const juce::StringArray& files, int, int)
     showStatus (statusNaming ("Reference: ", file.getFileName(), " - analysing, then play this track and press MATCH"), 4.0);
 }
 
+void QuorvaneUI::reportMissingReferenceDecoder()
+{
+    const int missing = processor.referenceDecoderMissingCount();
+    if (missing == referenceDecoderMissingShown)
+        return;
+    referenceDecoderMissingShown = missing;
+    showStatus ("Reference files cannot be analysed: " + referenceDecoderBesideThisCode().getFullPathName()
+                    + " is missing or cannot run - reinstall QUORVANE",
+                4.0);
+}
+
 void QuorvaneUI::fromSidechainClicked()
 {
     showStatus (processor.useSidechainAsReference() ? "Reference: sidechain average"

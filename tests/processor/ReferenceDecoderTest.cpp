@@ -1,0 +1,317 @@
+// Reference files are decoded in a process of our own: it gives the curve the in-process analysis gives, and
+// whatever it does instead (crash, abort, be killed, say too much or nothing, hang, never start) reads as a
+// file that cannot be read, costs this process nothing and is always reaped.
+#include "processor/reference/ReferenceDecoderProcess.h"
+#include "processor/reference/ReferenceDecoderReply.h"
+#include "processor/reference/ReferenceFileAnalysis.h"
+#include "processor/reference/SpectrumBands.h"
+#include "support/ChildProcesses.h"
+#include "support/TestProcessor.h"
+#include "support/ToneFiles.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace
+{
+juce::File scratchFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("decoder");
+    folder.createDirectory();
+    return folder;
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+// A stand-in for the decoder: a shell script that first writes its process id where the test can read it.
+juce::File fakeDecoder (const juce::String& name, const juce::String& body)
+{
+    const auto script = scratchFolder().getChildFile (name);
+    const auto pidFile = script.withFileExtension ("pid");
+    pidFile.deleteFile();
+    script.replaceWithText ("#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + "'\n" + body + "\n", false, false, "\n");
+    script.setExecutePermission (true);
+    return script;
+}
+
+// Waits until the fake decoder's process is gone for good: reaped, not left as a zombie. A decoder that was
+// killed is reaped in the background, as soon as it has given its memory back.
+bool wasReaped (const juce::File& script)
+{
+    const int pid = script.withFileExtension ("pid").loadFileAsString().getIntValue();
+    return pid > 0 && pumpUntil ([pid] { return ::kill (pid, 0) != 0 && errno == ESRCH; });
+}
+
+bool noChildLeft()
+{
+    return pumpUntil ([] { return childProcesses().empty(); });
+}
+
+juce::File replyFile (const juce::String& name, int frames, const float* curve)
+{
+    const auto reply = reference_reply::encode (frames, curve);
+    const auto file = scratchFolder().getChildFile (name);
+    file.replaceWithData (reply.data(), reply.size());
+    return file;
+}
+
+// A curve whose every band is its own value, so that a reply read in the wrong place shows.
+std::array<float, numCurveBands> rampCurve()
+{
+    std::array<float, numCurveBands> curve {};
+    for (int i = 0; i < numCurveBands; ++i)
+        curve[(size_t) i] = -100.0f + 0.25f * (float) i;
+    return curve;
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::vector<ChildProcess> decodersRunning()
+{
+    auto children = childProcesses();
+    children.erase (std::remove_if (children.begin(), children.end(),
+                                    [] (const ChildProcess& child) { return ! juce::String (referenceDecoderName).startsWith (child.name); }),
+                    children.end());
+    return children;
+}
+} // namespace
+
+TEST (ReferenceDecoder, GivesTheCurveOfTheAnalysisInThisProcessForEveryFormat)
+{
+    const auto decoder = referenceDecoderBesideThisCode();
+    ASSERT_TRUE (decoder.existsAsFile()) << decoder.getFullPathName();
+    const std::atomic<bool> stop { false };
+
+    for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg", ".mp3", ".m4a" })
+    {
+        const auto file = scratchFolder().getChildFile (juce::String ("tone") + extension);
+        if (! writeToneFile (file, 3.0))
+        {
+            ASSERT_TRUE (juce::String (extension) == ".mp3" || juce::String (extension) == ".m4a") << extension;
+            continue; // no ffmpeg command to write it
+        }
+
+        float here[numCurveBands] {}, there[numCurveBands] {};
+        ASSERT_GT (analyseReferenceAudioFile (file, here), 0) << extension;
+        ASSERT_EQ (decodeReferenceInProcess (file, there, stop, decoder), ReferenceDecoding::analysed) << extension;
+        EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0) << extension << ": the curve differs";
+    }
+    EXPECT_TRUE (noChildLeft());
+}
+
+TEST (ReferenceDecoder, ADecoderThatFailsInAnyWayReadsAsAnUnreadableFileAndIsReaped)
+{
+    const auto ramp = rampCurve();
+    auto withNan = ramp;
+    withNan[200] = std::numeric_limits<float>::quiet_NaN();
+    auto tooLoud = ramp;
+    tooLoud[3] = 1.0e6f;
+    const auto good = replyFile ("good.reply", 31, ramp.data()).getFullPathName().quoted ('\'');
+    const auto nan = replyFile ("nan.reply", 31, withNan.data()).getFullPathName().quoted ('\'');
+    const auto loud = replyFile ("loud.reply", 31, tooLoud.data()).getFullPathName().quoted ('\'');
+    const auto noFrames = replyFile ("no-frames.reply", 0, ramp.data()).getFullPathName().quoted ('\'');
+
+    struct Case
+    {
+        const char* what;
+        juce::String script;
+        ReferenceDecoding expected;
+    };
+    const Case cases[] {
+        { "a whole reply", "cat " + good, ReferenceDecoding::analysed },
+        { "a whole reply in two writes", "head -c 100 " + good + "; sleep 0.05; tail -c +101 " + good, ReferenceDecoding::analysed },
+        { "aborts", "kill -ABRT $$", ReferenceDecoding::unreadable },
+        { "is killed", "kill -KILL $$", ReferenceDecoding::unreadable },
+        { "aborts after a whole reply", "cat " + good + "; kill -ABRT $$", ReferenceDecoding::unreadable },
+        { "fails after a whole reply", "cat " + good + "; exit 3", ReferenceDecoding::unreadable },
+        { "says nothing", "exit 0", ReferenceDecoding::unreadable },
+        { "says something else", "printf 'not a reply'", ReferenceDecoding::unreadable },
+        { "says too much", "cat " + good + "; printf x", ReferenceDecoding::unreadable },
+        { "says far too much", "head -c 10000000 /dev/zero", ReferenceDecoding::unreadable },
+        { "half a reply", "head -c 500 " + good, ReferenceDecoding::unreadable },
+        { "a band not a number", "cat " + nan, ReferenceDecoding::unreadable },
+        { "a band out of range", "cat " + loud, ReferenceDecoding::unreadable },
+        { "a file it could not read", "cat " + noFrames, ReferenceDecoding::unreadable },
+        { "hangs", "exec sleep 1000", ReferenceDecoding::unreadable },
+        { "hangs after a whole reply", "cat " + good + "; exec sleep 1000", ReferenceDecoding::unreadable },
+        { "closes its output and hangs", "exec sleep 1000 >&-", ReferenceDecoding::unreadable },
+    };
+
+    const auto file = scratchFolder().getChildFile ("any.wav");
+    file.replaceWithText ("not read by the stand-ins");
+    const std::atomic<bool> stop { false };
+    constexpr double wallSeconds = 2.0; // the hanging ones run into it
+
+    for (const auto& c : cases)
+    {
+        const auto decoder = fakeDecoder ("decoder.sh", c.script);
+        float curve[numCurveBands];
+        std::fill (std::begin (curve), std::end (curve), 7.0f);
+
+        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, decoder, wallSeconds), c.expected) << c.what;
+        if (c.expected == ReferenceDecoding::analysed)
+            EXPECT_EQ (std::memcmp (curve, ramp.data(), sizeof (curve)), 0) << c.what;
+        else
+            EXPECT_EQ (curve[0], 7.0f) << c.what << ": the curve was written";
+        EXPECT_TRUE (wasReaped (decoder)) << c.what;
+    }
+    EXPECT_TRUE (noChildLeft());
+}
+
+TEST (ReferenceDecoder, ADecoderThatCannotStartSaysSo)
+{
+    const auto file = scratchFolder().getChildFile ("any.wav");
+    file.replaceWithText ("not read");
+    const auto notExecutable = scratchFolder().getChildFile ("not-executable");
+    notExecutable.replaceWithText ("#!/bin/sh\nexit 0\n");
+    notExecutable.setExecutePermission (false);
+    const std::atomic<bool> stop { false };
+
+    for (const auto& decoder : { scratchFolder().getChildFile ("missing"), notExecutable, scratchFolder() })
+    {
+        float curve[numCurveBands] {};
+        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, decoder), ReferenceDecoding::decoderUnavailable)
+            << decoder.getFullPathName();
+    }
+}
+
+// The processor keeps what it had when its decoder fails: the reference, its name and the whole state.
+TEST (ReferenceDecoder, AFailedDecoderLeavesTheReferenceAndTheStateAsTheyWere)
+{
+    QuorvaneProcessor processor;
+    const auto pickUp = [&] { processor.updateReferenceAnalysis(); };
+    const auto tone = scratchFolder().getChildFile ("kept.wav");
+    ASSERT_TRUE (writeToneFile (tone, 1.0));
+    processor.loadReferenceFile (tone);
+    ASSERT_TRUE (waitForReferenceAnalysis (processor, pickUp));
+    ASSERT_EQ (processor.lastReferenceDecoding(), ReferenceDecoding::analysed);
+    ASSERT_EQ (processor.getValueTreeState().state["matchRefName"].toString(), "kept.wav");
+
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+    const std::vector<float> curveBefore (processor.getReferenceCurve(), processor.getReferenceCurve() + numCurveBands);
+
+    const auto other = scratchFolder().getChildFile ("other.wav");
+    ASSERT_TRUE (writeToneFile (other, 2.0));
+    struct Case
+    {
+        const char* what;
+        juce::File decoder;
+        ReferenceDecoding expected;
+        int missing;
+    };
+    const Case cases[] {
+        { "aborts", fakeDecoder ("aborts.sh", "kill -ABRT $$"), ReferenceDecoding::unreadable, 0 },
+        { "is killed", fakeDecoder ("killed.sh", "kill -KILL $$"), ReferenceDecoding::unreadable, 0 },
+        { "is missing", scratchFolder().getChildFile ("missing"), ReferenceDecoding::decoderUnavailable, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        processor.useReferenceDecoder (c.decoder);
+        processor.loadReferenceFile (other);
+        ASSERT_TRUE (waitForReferenceAnalysis (processor, pickUp)) << c.what;
+        pickUp();
+
+        EXPECT_EQ (processor.lastReferenceDecoding(), c.expected) << c.what;
+        EXPECT_EQ (processor.referenceDecoderMissingCount(), c.missing) << c.what;
+        EXPECT_TRUE (processor.hasMatchReference()) << c.what;
+        EXPECT_EQ (std::vector<float> (processor.getReferenceCurve(), processor.getReferenceCurve() + numCurveBands), curveBefore) << c.what;
+        juce::MemoryBlock after;
+        processor.getStateInformation (after);
+        EXPECT_EQ (after, before) << c.what << ": the state changed";
+    }
+
+    // The real decoder again: the other file is taken.
+    processor.useReferenceDecoder (referenceDecoderBesideThisCode());
+    processor.loadReferenceFile (other);
+    ASSERT_TRUE (waitForReferenceAnalysis (processor, pickUp));
+    EXPECT_EQ (processor.getValueTreeState().state["matchRefName"].toString(), "other.wav");
+}
+
+TEST (ReferenceDecoder, ReleasingThePlugInEndsAndReapsAHangingDecoderAtOnce)
+{
+    const auto decoder = fakeDecoder ("hangs.sh", "exec sleep 1000");
+    const auto file = scratchFolder().getChildFile ("any.wav");
+    file.replaceWithText ("not read");
+
+    auto processor = std::make_unique<QuorvaneProcessor>();
+    processor->useReferenceDecoder (decoder);
+    processor->loadReferenceFile (file);
+    ASSERT_TRUE (pumpUntil ([&] { return decoder.withFileExtension ("pid").existsAsFile(); })) << "the decoder never started";
+
+    // 20 times the 100 ms a release may take.
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT (secondsSince (start), 2.0);
+    EXPECT_TRUE (wasReaped (decoder));
+}
+
+// Files that once aborted the host, took gigabytes or held it for seconds: each ends, refused or kept, within
+// the drop's bound, this process's memory does not grow with it, and a release while the decoder works on it
+// returns at once and leaves no process behind.
+TEST (ReferenceDecoder, HostileFilesCostThisProcessNothing)
+{
+    const auto untrusted = juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR);
+    struct Case
+    {
+        const char* name;
+        juce::int64 grownTo; // made this long with zeros that take no disk (a download cut short), or 0
+    };
+    const Case cases[] {
+        { "reference-cover-picture-8000px.mp3", 0 },
+        { "reference-m4a-sample-index-50m.m4a", 0 },
+        { "reference-flac-head-64kib.flac", (juce::int64) 600 << 20 },
+        { "reference-mp3-head-4kib.mp3", (juce::int64) 20 << 30 },
+    };
+
+    const long peakBefore = peakResidentKilobytes();
+    for (const auto& c : cases)
+    {
+        auto file = untrusted.getChildFile (c.name);
+        ASSERT_TRUE (file.existsAsFile()) << c.name;
+        if (c.grownTo > 0)
+        {
+            const auto grown = scratchFolder().getChildFile (c.name);
+            ASSERT_TRUE (file.copyFileTo (grown));
+            ASSERT_EQ (::truncate (grown.getFullPathName().toRawUTF8(), (off_t) c.grownTo), 0) << c.name;
+            file = grown;
+        }
+
+        {
+            QuorvaneProcessor processor;
+            processor.loadReferenceFile (file);
+            ASSERT_TRUE (waitForReferenceAnalysis (processor, [&] { processor.updateReferenceAnalysis(); })) << c.name;
+            EXPECT_NE (processor.lastReferenceDecoding(), ReferenceDecoding::decoderUnavailable) << c.name;
+            EXPECT_TRUE (! processor.hasMatchReference() || isFiniteCurve (processor.getReferenceCurve())) << c.name;
+        }
+
+        {
+            auto processor = std::make_unique<QuorvaneProcessor>();
+            processor->loadReferenceFile (file);
+            pumpUntil ([] { return ! decodersRunning().empty(); }, 5.0); // it may have ended already
+            const auto start = std::chrono::steady_clock::now();
+            processor.reset();
+            EXPECT_LT (secondsSince (start), 2.0) << c.name << ": the release waited for the decoder";
+        }
+        EXPECT_TRUE (noChildLeft()) << c.name << ": a decoder was left behind";
+        if (file.isAChildOf (scratchFolder()))
+            file.deleteFile();
+    }
+
+    const long grownMegabytes = (peakResidentKilobytes() - peakBefore) / 1024;
+    EXPECT_LT (grownMegabytes, 300);
+}
