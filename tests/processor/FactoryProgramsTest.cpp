@@ -1,6 +1,8 @@
-// Factory presets as host programs: names, loading, and the upgrade of harmonics set on EQ bands.
+// Factory presets as host programs: names, loading, the upgrade of harmonics set on EQ bands, and the latency
+// the host is told after a program, a restore or an undo.
 #include "processor/presets/FactoryPresets.h"
 #include "processor/state/StateProperties.h"
+#include "support/EditorHarness.h"
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
@@ -41,6 +43,17 @@ float value (QuorvaneProcessor& p, int band, const char* suffix)
 void set (QuorvaneProcessor& p, int band, const char* suffix, float plain)
 {
     p.setParameterPlain (bandParamId (band, suffix), plain);
+}
+
+// Whether the program turns the resonance suppressor on, read from the preset table itself.
+bool programTurnsSuppressorOn (QuorvaneProcessor& p, int program)
+{
+    auto* parameter = p.getValueTreeState().getParameter ("resoOn");
+    float resoOn = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    for (const auto& entry : buildFactoryPresets()[(size_t) program].values)
+        if (entry.id == "resoOn")
+            resoOn = entry.value;
+    return resoOn > 0.5f;
 }
 } // namespace
 
@@ -377,5 +390,122 @@ TEST (FactoryPrograms, EveryProgramPlaysFiniteSound)
 
         EXPECT_TRUE (finite) << p.getProgramName (program);
         EXPECT_GT (peak, 1.0e-3f) << p.getProgramName (program);
+    }
+}
+
+// The latency the host is told follows the suppressor of whatever state work leaves: a program the host or the
+// editor chooses, a restored state, an undo or a redo. Their writes are quiet (StateWork.h), so only the
+// processor's own flag brings its timer to report the new latency.
+struct ProgramLatency : ::testing::Test
+{
+    static int latencyOf (bool suppressorOn) { return suppressorOn ? 2048 : 0; } // at 48 kHz
+
+    // The timer has run since the last change (this thread runs the message loop, so it is not running now).
+    bool settled()
+    {
+        return pumpUntil ([&] { return ! p.hasEngineChangePending(); });
+    }
+
+    // A test's own starting point: the latency of the suppressor as it is now, reported at once, whatever the
+    // change that set it raised (the flag raised by hand, the timer's own call made on this message thread).
+    void reportTheLatencyNow()
+    {
+        p.parameterChanged ("resoOn", p.rawParameterValue ("resoOn"));
+        p.timerCallback();
+    }
+
+    // Every program, chosen by choose, each after the suppressor was set the other way by a direct edit, its
+    // latency reported at once, so that every program has to move the latency; after the program the test waits
+    // for the timer itself. The programs left with the wrong latency.
+    juce::StringArray programsWithTheWrongLatency (const std::function<void (int)>& choose)
+    {
+        juce::StringArray wrong;
+        for (int program = 0; program < p.getNumPrograms(); ++program)
+        {
+            const bool on = programTurnsSuppressorOn (p, program);
+            p.setParameterPlain ("resoOn", on ? 0.0f : 1.0f);
+            reportTheLatencyNow();
+            EXPECT_FALSE (p.hasEngineChangePending());
+            EXPECT_EQ (p.getLatencySamples(), latencyOf (! on)) << "before " << p.getProgramName (program);
+
+            choose (program);
+            EXPECT_TRUE (settled()) << p.getProgramName (program);
+            if (p.getLatencySamples() != latencyOf (on))
+                wrong.add (p.getProgramName (program) + (on ? " (on)" : " (off)"));
+        }
+        return wrong;
+    }
+
+    void chooseInTheEditor (int program) { h.root().presetMenuResult (program + 1, {}); }
+
+    EditorHarness h; // prepared at 48 kHz
+    QuorvaneProcessor& p = h.processor;
+};
+
+TEST_F (ProgramLatency, FollowsEveryProgramTheHostChooses)
+{
+    // The host's program change comes on whichever thread it likes: every other one on a thread of its own.
+    const auto wrongPrograms = programsWithTheWrongLatency ([&] (int program)
+    {
+        if (program % 2 == 0)
+            std::thread ([&] { p.setCurrentProgram (program); }).join();
+        else
+            p.setCurrentProgram (program);
+    });
+    EXPECT_EQ (wrongPrograms.size(), 0) << wrongPrograms.joinIntoString (", ");
+}
+
+TEST_F (ProgramLatency, FollowsEveryProgramChosenInTheEditor)
+{
+    const auto wrongPrograms = programsWithTheWrongLatency ([&] (int program) { chooseInTheEditor (program); });
+    EXPECT_EQ (wrongPrograms.size(), 0) << wrongPrograms.joinIntoString (", ");
+}
+
+TEST_F (ProgramLatency, FollowsARestoreAnUndoAndARedoAcrossASuppressorSwitch)
+{
+    int programOn = -1, programOff = -1;
+    for (int program = 0; program < p.getNumPrograms(); ++program)
+    {
+        if (programTurnsSuppressorOn (p, program))
+            programOn = program;
+        else
+            programOff = program;
+    }
+    ASSERT_GE (programOn, 0);
+    ASSERT_GE (programOff, 0);
+
+    p.setCurrentProgram (programOn);
+    const auto savedOn = saveState (p);
+    p.setCurrentProgram (programOff);
+    const auto savedOff = saveState (p);
+    const auto restore = [&] (const juce::MemoryBlock& state) { p.setStateInformation (state.getData(), (int) state.getSize()); };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> setUp, work;
+        bool on;
+    } cases[] = {
+        { "a restore that turns it on", [&] { p.setCurrentProgram (programOff); }, [&] { restore (savedOn); }, true },
+        { "a restore that turns it off", [&] { p.setCurrentProgram (programOn); }, [&] { restore (savedOff); }, false },
+        { "an undo that turns it on", [&] { p.setCurrentProgram (programOn); chooseInTheEditor (programOff); },
+          [&] { h.root().undoClicked(); }, true },
+        { "an undo that turns it off", [&] { p.setCurrentProgram (programOff); chooseInTheEditor (programOn); },
+          [&] { h.root().undoClicked(); }, false },
+        { "a redo that turns it on", [&] { p.setCurrentProgram (programOff); chooseInTheEditor (programOn); h.root().undoClicked(); },
+          [&] { h.root().redoClicked(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.setUp();
+        reportTheLatencyNow();
+        ASSERT_FALSE (p.hasEngineChangePending());
+        ASSERT_EQ (p.getLatencySamples(), latencyOf (! c.on)) << c.name;
+
+        c.work();
+        ASSERT_EQ (p.rawParameterValue ("resoOn"), c.on ? 1.0f : 0.0f) << c.name;
+        ASSERT_TRUE (settled());
+        EXPECT_EQ (p.getLatencySamples(), latencyOf (c.on)) << c.name;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -52,6 +53,31 @@ bool encodeWithFfmpeg (const juce::File& ffmpeg, const juce::File& source, const
     const juce::StringArray args { ffmpeg.getFullPathName(), "-hide_banner", "-loglevel", "error", "-y", "-i",
                                    source.getFullPathName(), "-c:a", codec, "-b:a", "192k", target.getFullPathName() };
     return process.start (args) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0 && target.existsAsFile();
+}
+
+// What a FLAC encoder writing to a pipe leaves in STREAMINFO, as it cannot seek back to the start once the
+// stream is done: no frame sizes, no count of samples, no MD5. False when data is not a FLAC stream whose first
+// metadata block is STREAMINFO.
+bool forgetFlacLength (juce::MemoryBlock& data)
+{
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    constexpr int streamInfo = 8; // after "fLaC" and the block's 4-byte header
+    if (data.getSize() < streamInfo + 34 || std::memcmp (bytes, "fLaC", 4) != 0 || (bytes[4] & 0x7f) != 0
+        || (bytes[5] << 16 | bytes[6] << 8 | bytes[7]) != 34)
+        return false;
+
+    std::fill (bytes + streamInfo + 4, bytes + streamInfo + 10, 0);  // smallest and largest frame sizes
+    bytes[streamInfo + 13] &= 0xf0;                                  // the 36-bit sample count: its top 4 bits,
+    std::fill (bytes + streamInfo + 14, bytes + streamInfo + 18, 0); // and its lower 32
+    std::fill (bytes + streamInfo + 18, bytes + streamInfo + 34, 0); // the MD5 of the audio
+    return true;
+}
+
+// The length the FFmpeg reader announces for file; -1 when it cannot open it.
+juce::int64 announcedLength (const juce::File& file)
+{
+    auto reader = FfmpegAudioFormat::flac()->createStoppableReader (file.createInputStream(), nullptr);
+    return reader != nullptr ? reader->lengthInSamples : -1;
 }
 
 // A reference file through the processor: drop, wait for the job, pick the curve up. A file that fails
@@ -226,4 +252,67 @@ TEST (ReferenceFileAnalysis, DroppedFileBecomesTheReferenceOnTheNextLearningStep
 
     for (const auto& f : { file, shortFile, damaged, other })
         f.deleteFile();
+}
+
+// A FLAC written to a pipe tells no length. It is analysed up to 600 s like any other file: here 120 s, of which
+// the first half is a 100 Hz tone and the second a 5 kHz one, must give the frames of 120 s and both tones, as the
+// same audio does from a file that tells its length.
+TEST (ReferenceFileAnalysis, FileThatTellsNoLengthIsAnalysedToItsEnd)
+{
+    constexpr double rate = 16000.0; // low, to keep the test quick; 5 kHz is still below half of it
+    constexpr int half = 60 * 16000, length = 2 * half;
+    juce::AudioBuffer<float> audio (1, length);
+    for (int i = 0; i < length; ++i)
+        audio.setSample (0, i, 0.5f * (float) std::sin (twoPi * (i < half ? 100.0 : 5000.0) * i / rate));
+
+    const auto told = testFolder().getChildFile ("told.flac");
+    {
+        told.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream (told.createOutputStream().release());
+        ASSERT_NE (stream, nullptr);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release(); // the writer owns it now
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (told.loadFileAsData (bytes));
+    ASSERT_TRUE (forgetFlacLength (bytes));
+    const auto untold = testFolder().getChildFile ("untold.flac");
+    ASSERT_TRUE (untold.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // FFmpeg finds the length in the written file, and none in the one whose STREAMINFO forgot it: the reader
+    // then announces a length of its own.
+    EXPECT_EQ (announcedLength (told), length);
+    EXPECT_NE (announcedLength (untold), length);
+    EXPECT_GT (announcedLength (untold), 0);
+
+    float toldCurve[numCurveBands] {}, curve[numCurveBands] {};
+    constexpr int frames = (length - 8192) / 4096 + 1;
+    ASSERT_EQ (analyseReferenceAudioFile (told, toldCurve), frames);
+    // Where the reader runs out of audio, the last frames start within the file and end in silence.
+    const int untoldFrames = analyseReferenceAudioFile (untold, curve);
+    EXPECT_GE (untoldFrames, frames);
+    EXPECT_LE (untoldFrames, frames + 2);
+
+    const auto nearestBand = [] (float hz)
+    {
+        int nearest = 0;
+        for (int band = 1; band < numCurveBands; ++band)
+            if (std::abs (std::log (curveBandHz (band) / hz)) < std::abs (std::log (curveBandHz (nearest) / hz)))
+                nearest = band;
+        return nearest;
+    };
+    // Each tone, at -6 dBFS over half of the frames, reads some -12 dB in the band nearest 100 Hz and -28 dB in
+    // the wider one nearest 5 kHz; a tone the analysis never reached leaves its band near -130 dB.
+    for (const float hz : { 100.0f, 5000.0f })
+    {
+        const int band = nearestBand (hz);
+        EXPECT_GT (curve[band], -45.0f) << hz << " Hz";
+        EXPECT_NEAR (curve[band], toldCurve[band], 0.5f) << hz << " Hz";
+    }
+
+    told.deleteFile();
+    untold.deleteFile();
 }
