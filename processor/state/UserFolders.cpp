@@ -48,7 +48,8 @@ juce::File userFolders::userDirsFile()
 
 bool userFolders::juceMayReadUserDirs()
 {
-    // JUCE reads nothing when the name leads to no file (exists() follows links without opening anything).
+    // JUCE reads nothing where the name leads to no file or to a folder (looked at as JUCE looks, by the
+    // name's status, which opens nothing).
     const auto file = userDirsFile();
-    return ! file.exists() || bytesOfUntrustedFile (file, largestUserDirsFile).has_value();
+    return ! file.existsAsFile() || bytesOfUntrustedFile (file, largestUserDirsFile).has_value();
 }

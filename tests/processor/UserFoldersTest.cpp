@@ -94,4 +94,12 @@ TEST_F (UserFoldersTest, AFileTooLargeOrNoTextReadsAsNoFile)
 
     ASSERT_TRUE (userFolders::userDirsFile().replaceWithData (large.data(), large.size()));
     EXPECT_FALSE (userFolders::juceMayReadUserDirs());
+
+    // A folder in its place, which JUCE does not read either.
+    ASSERT_TRUE (userFolders::userDirsFile().deleteFile());
+    ASSERT_TRUE (userFolders::userDirsFile().createDirectory());
+    EXPECT_TRUE (userFolders::juceMayReadUserDirs());
+    EXPECT_EQ (userFolders::music(), juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    EXPECT_EQ (userFolders::music(), home().getChildFile ("Music"));
+    ASSERT_TRUE (userFolders::userDirsFile().deleteRecursively());
 }
