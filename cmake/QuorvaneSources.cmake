@@ -41,6 +41,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/state/StateReader.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/UntrustedFile.cpp
     ${CMAKE_SOURCE_DIR}/processor/state/UntrustedText.cpp
+    ${CMAKE_SOURCE_DIR}/processor/state/UserFolders.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/MotionPanel.cpp
     ${CMAKE_SOURCE_DIR}/ui/cards/NodePanel.cpp
     ${CMAKE_SOURCE_DIR}/ui/display/BandResponse.cpp

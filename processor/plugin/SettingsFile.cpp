@@ -4,6 +4,7 @@
 #include "processor/state/StateChoices.h"
 #include "processor/state/StateProperties.h"
 #include "processor/state/StateReader.h"
+#include "processor/state/UserFolders.h"
 
 #include <cmath>
 #include <utility>
@@ -37,7 +38,7 @@ const juce::StringArray& QuorvaneProcessor::settingsKeys()
 
 juce::File QuorvaneProcessor::settingsFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return userFolders::applicationData()
         .getChildFile ("Tillmoss Audio")
         .getChildFile ("Quorvane")
         .getChildFile ("settings.xml");

@@ -4,6 +4,7 @@
 #include "processor/state/StateProperties.h"
 #include "processor/state/StateReader.h"
 #include "processor/state/StateChoices.h"
+#include "processor/state/UserFolders.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ const juce::StringArray& keptProperties()
 
 juce::File QuorvaneProcessor::presetFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+    return userFolders::music()
         .getChildFile ("Tillmoss Audio")
         .getChildFile ("Quorvane Presets");
 }

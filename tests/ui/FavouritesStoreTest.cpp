@@ -184,3 +184,69 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
         EXPECT_TRUE (after == juce::MemoryBlock (c.bytes.data(), c.bytes.size())) << c.what << ": the file was overwritten";
     }
 }
+
+TEST_F (FavouritesStoreTest, AChangeThatWouldPassTheCapIsRefusedAndTheFileKeptAsItWas)
+{
+    // Key lines of 19 bytes; the mode line takes 13.
+    const auto keyLines = [] (bool mode, int count)
+    {
+        juce::String text;
+        if (mode)
+            text << "#onlyFavs=1\r\n";
+        for (int i = 0; i < count; ++i)
+            text << "user:Preset " << juce::String (i).paddedLeft ('0', 5) << "\r\n";
+        return text;
+    };
+    const auto readBack = [] { return std::make_unique<FavouritesStore> ("Quorvane"); };
+    const auto fileData = [] { juce::MemoryBlock b; file().loadFileAsData (b); return b; };
+
+    // 65,525 bytes; a key of 11 bytes with its line end brings the file to exactly 64 KiB, which is kept.
+    writeFavourites (keyLines (true, 3448));
+    FavouritesStore store ("Quorvane");
+    ASSERT_EQ (store.keys.size(), 3448);
+    EXPECT_TRUE (store.toggle ("Abcd", true));
+    EXPECT_FALSE (store.lastSaveFailed);
+    EXPECT_EQ (file().getSize(), 64 << 10);
+    EXPECT_EQ (readBack()->keys.size(), 3449) << "a file of exactly 64 KiB is read";
+
+    // One more key would pass the cap: refused as a failed save, the file untouched.
+    const auto full = fileData();
+    EXPECT_FALSE (store.toggle ("Longer name", false));
+    EXPECT_TRUE (store.lastSaveFailed);
+    EXPECT_TRUE (store.lastSaveFull);
+    EXPECT_FALSE (store.isFavourite ("Longer name", false));
+    EXPECT_TRUE (fileData() == full) << "the file changed";
+    {
+        const auto reader = readBack();
+        EXPECT_FALSE (reader->unreadable);
+        EXPECT_TRUE (reader->favouritesOnly);
+        ASSERT_EQ (reader->keys.size(), 3449) << "earlier favourites lost";
+        for (int i = 0; i < 3448; ++i)
+            ASSERT_TRUE (reader->hasKey ("user:Preset " + juce::String (i).paddedLeft ('0', 5))) << i;
+        EXPECT_TRUE (reader->hasKey ("user:Abcd"));
+    }
+
+    // Removing one still works, and makes room again.
+    EXPECT_FALSE (store.toggle ("Preset 00007", true));
+    EXPECT_FALSE (store.lastSaveFailed);
+    EXPECT_FALSE (store.lastSaveFull);
+    EXPECT_EQ (readBack()->keys.size(), 3448);
+    EXPECT_FALSE (readBack()->hasKey ("user:Preset 00007"));
+    EXPECT_TRUE (store.toggle ("Short", true));
+    EXPECT_EQ (readBack()->keys.size(), 3449);
+
+    // The mode line is refused the same way: 65,531 bytes of keys leave no room for its 13.
+    writeFavourites (keyLines (false, 3449));
+    const auto noRoom = fileData();
+    store.toggleFavouritesOnly();
+    EXPECT_FALSE (store.favouritesOnly);
+    EXPECT_TRUE (store.lastSaveFull);
+    EXPECT_TRUE (fileData() == noRoom) << "the file changed";
+    EXPECT_EQ (readBack()->keys.size(), 3449);
+
+    EXPECT_FALSE (store.toggle ("Preset 00000", true));
+    store.toggleFavouritesOnly();
+    EXPECT_TRUE (store.favouritesOnly);
+    EXPECT_FALSE (store.lastSaveFailed);
+    EXPECT_TRUE (readBack()->favouritesOnly);
+}

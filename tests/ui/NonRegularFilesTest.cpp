@@ -1,10 +1,11 @@
 // A FIFO (or a device) where the plug-in expects one of the user's files: the settings file, the favourites
-// file, the captured reference, a user preset and a reference audio file. Each is refused at once, and
-// nothing waits for a writer that never comes. Every call runs under a watchdog: a reader that blocks makes
-// the test fail, and the watchdog then writes nothing into the FIFO and closes it, which ends the blocked
-// open or read, so that the suite goes on.
+// file, the captured reference, a user preset, a reference audio file and user-dirs.dirs. Each is refused at
+// once, and nothing waits for a writer that never comes. Every call runs under a watchdog: a reader that
+// blocks makes the test fail, and the watchdog then writes nothing into the FIFO and closes it, which ends the
+// blocked open or read, so that the suite goes on.
 #include "processor/state/StateReader.h"
 #include "processor/state/UntrustedText.h"
+#include "processor/state/UserFolders.h"
 #include "support/EditorCommands.h"
 #include "support/StateTestHelpers.h"
 #include "ui/root/FavouritesStore.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace testing_support;
 
@@ -144,4 +146,88 @@ TEST (NonRegularFiles, BytesAreReadOnlyFromRegularFiles)
     ASSERT_TRUE (target.createSymbolicLink (link, true));
     EXPECT_EQ (textFromUntrustedFile (link, 5), juce::String ("12345"));
     folder.deleteRecursively();
+}
+
+// JUCE's own look-up of the user's folders reads ~/.config/user-dirs.dirs whole with a blocking open: a FIFO
+// there hung a new instance in its constructor, a device or a huge sparse file ended it on a failed
+// allocation. A new instance and its editor come up, in the folders JUCE gives with an ordinary file, and the
+// editor opens no file browser of JUCE's (which would read the file) while it is so.
+TEST_F (NonRegularFilesTest, AUserDirsFileThatIsNoOrdinaryFileLeavesEveryFolderWhereItWas)
+{
+    const auto userDirs = userFolders::userDirsFile();
+    const auto fifo = userDirs; // what the watchdog writes into, when it is one
+    userDirs.getParentDirectory().createDirectory();
+
+    // What JUCE gives with the file xdg-user-dirs writes.
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"));
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const juce::File expected[] = { appData.getChildFile ("Tillmoss Audio/Quorvane/settings.xml"),
+                                    appData.getChildFile ("Tillmoss Audio/Quorvane/captured-reference.txt"),
+                                    appData.getChildFile ("Tillmoss Audio/Quorvane/favorites.txt"),
+                                    music.getChildFile ("Tillmoss Audio/Quorvane Presets") };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        { "a FIFO", [&] { return makeFifo (userDirs); } },
+        { "a sparse file of 10 GB", [&]
+          {
+              userDirs.deleteFile();
+              return userDirs.create().wasOk() && ::truncate (userDirs.getFullPathName().toRawUTF8(), (off_t) 10 << 30) == 0;
+          } },
+        { "a link to /dev/zero", [&]
+          {
+              userDirs.deleteFile();
+              return juce::File ("/dev/zero").createSymbolicLink (userDirs, true);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make()) << c.what;
+
+        std::vector<juce::File> found;
+        EXPECT_TRUE (returnsWithoutBlocking (fifo, [&]
+        {
+            QuorvaneProcessor newInstance;
+            FavouritesStore favourites ("Quorvane");
+            found = { QuorvaneProcessor::settingsFile(), QuorvaneProcessor::capturedReferenceFile(), favourites.file,
+                      QuorvaneProcessor::presetFolder() };
+            ui::QuorvaneUI::userPresetFiles();
+        })) << c.what << ": a new instance waited for a writer";
+        ASSERT_EQ (found.size(), std::size (expected)) << c.what;
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ (found[i], expected[i]) << c.what;
+
+        // The editor, on the message thread; a watchdog lets a blocked read go as above.
+        std::atomic<bool> editorDone { false }, editorBlocked { false };
+        std::thread watchdog ([&]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + watchdogTime;
+            while (! editorDone && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            while (! editorDone)
+            {
+                editorBlocked = true;
+                const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close (writer);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+        {
+            EditorHarness h;
+            h.root().presetMenuResult (9002, {}); // "Load from file..."
+            EXPECT_EQ (h.root().fileChooser, nullptr) << c.what;
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << c.what;
+            EXPECT_EQ (shownStatus (h.root()), "No file browser: " + userDirs.getFullPathName() + " is not a readable file") << c.what;
+        }
+        editorDone = true;
+        watchdog.join();
+        EXPECT_FALSE (editorBlocked) << c.what << ": the editor waited for a writer";
+    }
+    userDirs.deleteFile();
 }

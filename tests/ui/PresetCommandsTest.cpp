@@ -422,6 +422,26 @@ TEST_F (PresetCommandsTest, StarMarksTheCurrentPresetInTheSharedFile)
     EXPECT_FALSE (root().favouriteStar.filled);
 }
 
+TEST_F (PresetCommandsTest, AFullFavouritesFileIsSaidToBeFullAndKeptAsItWas)
+{
+    // 65,531 bytes of keys: neither another key nor the favourites-only line fits under the 64 KiB cap.
+    juce::String text;
+    for (int i = 0; i < 3449; ++i)
+        text << "user:Preset " << juce::String (i).paddedLeft ('0', 5) << "\r\n";
+    writeFavourites (text);
+    const auto path = favouritesFile().getFullPathName();
+
+    h.processor.loadFactoryPreset (22);
+    click (root().favouriteStar);
+    EXPECT_EQ (status(), "Favourite not saved: " + path + " is full");
+    root().tick (0.06);
+    EXPECT_FALSE (root().favouriteStar.filled);
+
+    root().presetMenuResult (9999, {});
+    EXPECT_EQ (status(), "Favourites could not be saved: " + path + " is full");
+    EXPECT_EQ (favouritesFile().loadFileAsString(), text);
+}
+
 TEST_F (PresetCommandsTest, ABCopyUndoAndRedoThroughTheirButtons)
 {
     h.processor.setParameterPlain ("b0gain", 3.0f);

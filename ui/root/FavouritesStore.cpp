@@ -1,6 +1,7 @@
 #include "ui/root/FavouritesStore.h"
 
 #include "processor/state/UntrustedText.h"
+#include "processor/state/UserFolders.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ constexpr juce::int64 largestFile = 64 << 10;
 } // namespace
 
 FavouritesStore::FavouritesStore (const juce::String& folderName)
-    : file (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    : file (userFolders::applicationData()
                 .getChildFile ("Tillmoss Audio")
                 .getChildFile (folderName)
                 .getChildFile ("favorites.txt"))
@@ -83,14 +84,24 @@ bool FavouritesStore::hasKey (const juce::String& key) const
 
 bool FavouritesStore::save()
 {
+    // The text as it is written, line ends and all (no key holds a line break), so that its size is the
+    // file's: a file past the cap would read as unreadable, losing every favourite in it, so it is never
+    // written.
     juce::String text;
     if (favouritesOnly)
-        text << modeLine << "\n";
+        text << modeLine << "\r\n";
     for (const auto& key : keys)
-        text << key << "\n";
+        text << key << "\r\n";
+
+    lastSaveFull = (juce::int64) text.getNumBytesAsUTF8() > largestFile;
+    if (lastSaveFull)
+    {
+        lastSaveFailed = true;
+        return false;
+    }
 
     file.getParentDirectory().createDirectory();
-    const bool written = file.replaceWithText (text, false, false, "\r\n");
+    const bool written = file.replaceWithText (text, false, false, nullptr);
     lastFileTime = file.getLastModificationTime();
     lastFileSize = file.getSize();
     lastSaveFailed = ! written;
@@ -119,6 +130,7 @@ bool FavouritesStore::toggle (const juce::String& name, bool isUser)
     load(); // never overwrite what another instance wrote a moment ago
     if (unreadable)
     {
+        lastSaveFull = false;
         lastSaveFailed = true; // a file this store cannot read is the user's to mend, never overwritten
         return false;
     }
@@ -144,6 +156,7 @@ void FavouritesStore::toggleFavouritesOnly()
     load();
     if (unreadable)
     {
+        lastSaveFull = false;
         lastSaveFailed = true;
         return;
     }

@@ -11,7 +11,8 @@
 // mode is on, then one key per line, "factory:" or "user:" followed by the preset's trimmed name.
 // Reading trims every line, ignores empty lines and other lines starting with "#", and drops duplicates.
 // A file that is not valid UTF-8 or larger than 64 kB is unreadable: it reads as no keys and the mode
-// off, and changes leave it as it is (they fail as a failed write does).
+// off, and changes leave it as it is (they fail as a failed write does). A change whose file would pass
+// 64 kB fails the same way, before anything is written (lastSaveFull): the file keeps what it held.
 //
 // Another instance may change the file at any time. Queries re-read it when its modification time or
 // size differs from what this store last saw; changes always re-read it first, so a change made
@@ -55,6 +56,7 @@ public:
     juce::Time lastFileTime;
     juce::int64 lastFileSize = 0;
     bool lastSaveFailed = false; // the latest save could not write the file
+    bool lastSaveFull = false;   // ... because the file would have passed its 64 kB
     bool unreadable = false;     // the file exists but the latest load could not read it
 
 private:

@@ -293,7 +293,8 @@ void QuorvaneUI::presetMenuResult (int result, const juce::Array<juce::File>& sh
         case favouritesOnlyItem:
             favourites.toggleFavouritesOnly();
             if (favourites.lastSaveFailed)
-                showStatus ("Favourites could not be saved: " + favourites.file.getFullPathName() + " is not writable", 2.5);
+                showStatus ("Favourites could not be saved: " + favourites.file.getFullPathName()
+                                + (favourites.lastSaveFull ? " is full" : " is not writable"), 2.5);
             return;
         default:
             break;
@@ -437,7 +438,8 @@ void QuorvaneUI::starClicked()
 
     favourites.toggle (name, isUser);
     if (favourites.lastSaveFailed)
-        showStatus ("Favourite not saved: " + favourites.file.getFullPathName() + " could not be written", 4.0);
+        showStatus ("Favourite not saved: " + favourites.file.getFullPathName()
+                    + (favourites.lastSaveFull ? " is full" : " could not be written"), 4.0);
 }
 
 void QuorvaneUI::switchSlot (int slot)

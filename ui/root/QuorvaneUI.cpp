@@ -2,6 +2,7 @@
 
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/state/StateChoices.h"
+#include "processor/state/UserFolders.h"
 #include "ui/root/StatusBox.h"
 
 #include <BinaryData.h>
@@ -602,6 +603,14 @@ void QuorvaneUI::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, 
     fileChooser = std::move (chooser);
     if (fileChooser == nullptr)
         return;
+
+    // JUCE's browser reads user-dirs.dirs as it is built, blocking and whole: a FIFO there would hang the host.
+    if (! userFolders::juceMayReadUserDirs())
+    {
+        fileChooser.reset();
+        showStatus ("No file browser: " + userFolders::userDirsFile().getFullPathName() + " is not a readable file", 4.0);
+        return;
+    }
 
     juce::Component::SafePointer<QuorvaneUI> safeThis (this);
     fileChooser->launchAsync (chooserFlags, [safeThis, onResult = std::move (onResult)] (const juce::FileChooser& fc)
