@@ -183,6 +183,28 @@ TEST_F (ReferenceControlsTest, UnreadableOrTooShortFilesKeepThePreviousReference
     }
 }
 
+TEST_F (ReferenceControlsTest, AMissingDecoderIsSaidOnceAndKeepsTheReference)
+{
+    const auto good = audioFolder().getChildFile ("Good.wav");
+    ASSERT_TRUE (writeToneFile (good, 1.0));
+    drop ({ good.getFullPathName() });
+    finishAnalysis();
+    ASSERT_EQ (ui::referenceName (h.processor), "Good.wav");
+
+    h.processor.useReferenceDecoder (audioFolder().getChildFile ("no-decoder-here"));
+    drop ({ good.getFullPathName() });
+    finishAnalysis();
+    root().tick (1.0 / 30.0);
+    EXPECT_EQ (status(), "Reference files cannot be analysed: " + referenceDecoderBesideThisCode().getFullPathName()
+                             + " is missing or cannot run - reinstall QUORVANE");
+    EXPECT_EQ (ui::referenceName (h.processor), "Good.wav");
+
+    // Said once for each analysis that found no decoder, not at every refresh.
+    root().toastText = {};
+    root().tick (1.0 / 30.0);
+    EXPECT_EQ (status(), "");
+}
+
 TEST_F (ReferenceControlsTest, FromSidechainNeedsEightLoudSidechainFrames)
 {
     useFlatReference();
