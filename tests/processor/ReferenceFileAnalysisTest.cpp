@@ -365,21 +365,23 @@ TEST (ReferenceFileAnalysis, CoverPicturesBeforeTheAudioLeaveTheCurveAsItIs)
 {
     // The tags before the audio are read whole, however large their picture (12 MB here, more than the
     // decoder lets the file run on past its audio), and the picture is never decoded: the same frames and
-    // the same curve as without it. The WAV holds 20 s at 192 kHz (15 MB): FFmpeg's gathering of the stream
-    // information reads the most it ever reads of the audio (5 MB) before the first packet is handed out,
-    // and the decoding reads far past the allowance it gives the file beyond each packet.
+    // the same curve as without it. The WAV holds 12 s of 3 channels at 192 kHz (14 MB, 1.15 MB a second):
+    // FFmpeg's gathering of the stream information reads the most it ever reads of the audio (5 MB) before
+    // the first packet is handed out, and the decoding reads far past the allowance it gives the file beyond
+    // each packet. (A file cut short there would split a 6-byte sample frame and shift the rest.)
     struct Case
     {
         const char* extension;
         double rate;
         double seconds;
+        int channels;
         size_t pictureBytes;
         int frames;
     };
     const Case cases[] = {
-        { ".flac", 44100.0, 3.0, (size_t) 12 << 20, 31 },
-        { ".wav", 192000.0, 20.0, (size_t) 100 << 10, 936 },
-        { ".mp3", 44100.0, 3.0, (size_t) 12 << 20, 0 },
+        { ".flac", 44100.0, 3.0, 2, (size_t) 12 << 20, 31 },
+        { ".wav", 192000.0, 12.0, 3, (size_t) 100 << 10, 561 },
+        { ".mp3", 44100.0, 3.0, 2, (size_t) 12 << 20, 0 },
     };
 
     const auto ffmpeg = findFfmpeg();
@@ -391,13 +393,13 @@ TEST (ReferenceFileAnalysis, CoverPicturesBeforeTheAudioLeaveTheCurveAsItIs)
             if (ffmpeg == juce::File())
                 continue;
             const auto wav = testFolder().getChildFile ("plain-source.wav");
-            ASSERT_TRUE (writeSine (wav, c.rate, c.seconds, 2));
+            ASSERT_TRUE (writeSine (wav, c.rate, c.seconds, c.channels));
             ASSERT_TRUE (encodeWithFfmpeg (ffmpeg, wav, plain, "libmp3lame"));
             wav.deleteFile();
         }
         else
         {
-            ASSERT_TRUE (writeSine (plain, c.rate, c.seconds, 2)) << c.extension;
+            ASSERT_TRUE (writeSine (plain, c.rate, c.seconds, c.channels)) << c.extension;
         }
         const auto covered = testFolder().getChildFile (juce::String ("covered") + c.extension);
         ASSERT_TRUE (writeWithCoverPicture (plain, covered, c.pictureBytes)) << c.extension;
