@@ -60,7 +60,7 @@ constexpr juce::int64 streamInfoProbeBytes = 5000000;
 // the MP3 parser 260 s and 2 GB). Ordinary files never come near it: the header and its tags (a cover
 // picture of any size) are read before the count starts, after that the bytes are the stream's own
 // packets, and before the first is handed out the stream-information pass reads at most its probe size of
-// them (a 192 kHz 24-bit WAV with a cover picture reads that far).
+// them (audio of more than 1 MB a second beside a cover picture reads that far).
 constexpr juce::int64 readAllowance = 8 << 20;
 static_assert (readAllowance > streamInfoProbeBytes + 16 * ioBufferSize, "the stream information must fit within the allowance");
 
