@@ -5,8 +5,11 @@
 //
 // The figures a reader is held to on a quiet machine: 0.5 s and 50 MB for a state or a preset, 50 ms and
 // 50 MB for the settings file (every new instance reads it while the host waits), 0.5 s and 50 MB for a
-// value reader. The tests only tell a bounded reader from a runaway one (tests/support/CostBudget.h).
+// value reader, 0.25 s and 50 MB for the hostile reference files the tests decode in their own process (a
+// cover picture that is not decoded, the start of a FLAC or MP3 file padded with zeros). The tests only tell
+// a bounded reader from a runaway one (tests/support/CostBudget.h).
 #include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/reference/ReferenceFileAnalysis.h"
 #include "processor/reference/SpectrumBands.h"
 #include "processor/state/StateProperties.h"
 #include "tests/support/CallCost.h"
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -99,6 +103,22 @@ void readValues (benchmark::State& state, bool steps, const char* piece)
     }
 }
 
+// A reference file of tests/data/untrusted, made `size` bytes long with zeros (sparse) when size is not 0,
+// decoded and analysed in this process.
+void analyseHostileReference (benchmark::State& state, const char* name, juce::int64 size)
+{
+    const auto source = juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).getChildFile (name);
+    const auto file = juce::File::createTempFile (source.getFileExtension());
+    if (! source.copyFileTo (file) || (size > 0 && ::truncate (file.getFullPathName().toRawUTF8(), size) != 0))
+    {
+        state.SkipWithError ("the file could not be made");
+        return;
+    }
+    float curve[numCurveBands] {};
+    measure (state, [&] { benchmark::DoNotOptimize (analyseReferenceAudioFile (file, curve)); });
+    file.deleteFile();
+}
+
 const bool registered = []
 {
     for (const auto& [what, text] : largeHostileStates())
@@ -113,6 +133,14 @@ const bool registered = []
             ->Unit (benchmark::kMillisecond)->Iterations (3);
     benchmark::RegisterBenchmark ("ReadValues/steps/10 MB of commas", readValues, true, ",")->Unit (benchmark::kMillisecond)->Iterations (3);
     benchmark::RegisterBenchmark ("ReadValues/curve/10 MB of numbers", readValues, false, "1 ")->Unit (benchmark::kMillisecond)->Iterations (3);
+    const std::pair<const char*, juce::int64> references[] = {
+        { "reference-cover-picture-8000px.mp3", 0 },
+        { "reference-flac-head-64kib.flac", (juce::int64) 600 << 20 },
+        { "reference-mp3-head-4kib.mp3", (juce::int64) 20 << 30 },
+    };
+    for (const auto& [name, size] : references)
+        benchmark::RegisterBenchmark ((std::string ("ReadHostile/reference/") + name).c_str(), analyseHostileReference, name, size)
+            ->Unit (benchmark::kMillisecond)->Iterations (3);
     return true;
 }();
 } // namespace

@@ -2,6 +2,11 @@
 
 #include "processor/reference/SpectrumBands.h"
 
+extern "C"
+{
+#include <libavutil/mem.h>
+}
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int learnedFrames = 10;
+
+// The largest single block FFmpeg may allocate in a fuzzer or in the test run that replays the corpus. No
+// ordinary audio file needs a tenth of it; a file that describes more (an MPEG-4 sample table of 50 million
+// entries asks for 1.2 GB in one block while it is opened) is then refused at once instead of taking the
+// memory and seconds. The limit holds for the whole process, which is why only our own processes set it:
+// inside a host it would bound the host's own FFmpeg.
+constexpr size_t largestFfmpegBlock = (size_t) 256 << 20;
 
 // Never destroyed at exit: JUCE's own statics may be gone by then. The test executable ends it itself.
 FuzzSession*& sessionSlot()
@@ -76,6 +88,7 @@ FuzzSession::FuzzSession()
       scratchFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getNonexistentChildFile ("quorvane-fuzz", {}, false))
 {
+    av_max_alloc (largestFfmpegBlock);
     scratchFolder.createDirectory();
     removeAtExit (scratchFolder);
 

@@ -8,7 +8,8 @@
 
 // The processor every fuzz target feeds its inputs to. It is made once per process: stereo with a stereo
 // sidechain, prepared for 48 kHz and 512-sample blocks, with a learned track so that MATCH has something
-// to fit against. Before each input it is put back into the state it started with.
+// to fit against. Before each input it is put back into the state it started with. The session also bounds
+// the largest block FFmpeg may allocate in this process (FuzzSession.cpp).
 class FuzzSession
 {
 public:
@@ -51,5 +52,5 @@ private:
 // Writes what went wrong and aborts, so that the fuzzer (or the replay test) reports the input.
 [[noreturn]] void failFuzzInput (const char* what);
 
-// The longest an input may take, including the analysis of a reference file in all six formats.
+// The longest an input may take; a reference file's analysis is held to it under each of the six extensions.
 constexpr std::chrono::seconds longestFuzzInput { 20 };

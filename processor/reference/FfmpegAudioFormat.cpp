@@ -9,11 +9,60 @@ extern "C"
 }
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr int ioBufferSize = 1 << 15;
+
+// The only decoders FFmpeg may open for a reference file, while it gathers the stream information as well
+// as for the decoding itself: those of the audio that WAV, AIFF, FLAC, Ogg, MP3 and MPEG-4 audio files carry.
+// Nothing else is ever decoded: a cover picture (which FFmpeg would otherwise decode whole while gathering
+// the stream information, 256 MB for 8000 x 8000 pixels), a video or subtitle track, or audio of another kind.
+constexpr const char* audioDecoders[] = {
+    // PCM as WAV (little-endian; big-endian in RIFX), AIFF (big-endian; little-endian as AIFF-C "sowt"), Ogg
+    // and MPEG-4 store it, 8 to 64 bits, integer and float
+    "pcm_u8", "pcm_s8", "pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be", "pcm_s32le", "pcm_s32be",
+    "pcm_s64le", "pcm_s64be", "pcm_f32le", "pcm_f32be", "pcm_f64le", "pcm_f64be",
+    // G.711, ADPCM and GSM, as telephony, samplers and older software write them into WAV and AIFF-C
+    "pcm_alaw", "pcm_mulaw", "adpcm_ms", "adpcm_ima_wav", "adpcm_ima_qt", "g726", "gsm", "gsm_ms",
+    // FLAC (also inside Ogg and MPEG-4), Apple Lossless
+    "flac", "alac",
+    // Ogg's Vorbis and Opus, MPEG-4's AAC, and MPEG audio in its float and fixed-point decoders: a ".mp3"
+    // may hold layer I or II, and WAV and MPEG-4 files may hold MP3
+    "vorbis", "opus", "aac", "mp3float", "mp3", "mp2float", "mp2", "mp1float", "mp1",
+};
+
+// The list as FFmpeg's "codec_whitelist" option takes it.
+const std::string& audioDecoderList()
+{
+    static const std::string list = []
+    {
+        std::string joined;
+        for (const auto* name : audioDecoders)
+            joined += (joined.empty() ? "" : ",") + std::string (name);
+        return joined;
+    }();
+    return list;
+}
+
+// How much of the file FFmpeg's stream-information pass reads, in packets, before it gives up on a stream
+// whose parameters it has not found (a cover picture's, which is never decoded): FFmpeg's default, set
+// here so that readAllowance stays above it.
+constexpr juce::int64 streamInfoProbeBytes = 5000000;
+
+// How much of the file may be read past the last packet of our stream that came out (or, before the first,
+// past the header): beyond it the file reads as ended. Junk that no packet ever comes out of ends here
+// instead of at the end of the file: a download cut short and padded with zeros, which FFmpeg's FLAC and
+// MP3 parsers keep whole while they look for a frame (600 MB of it made the FLAC parser abort; 20 GB took
+// the MP3 parser 260 s and 2 GB). Ordinary files never come near it: the header and its tags (a cover
+// picture of any size) are read before the count starts, after that the bytes are the stream's own
+// packets, and before the first is handed out the stream-information pass reads at most its probe size of
+// them (audio of more than 1 MB a second beside a cover picture reads that far).
+constexpr juce::int64 readAllowance = 8 << 20;
+static_assert (readAllowance > streamInfoProbeBytes + 16 * ioBufferSize, "the stream information must fit within the allowance");
 
 // No analysis reads more than 600 s; a length the file does not tell is taken as this.
 constexpr double unknownLengthSeconds = 600.0;
@@ -61,20 +110,26 @@ public:
         container->io_open = refuseToOpen; // no external references, no other files or URLs
         container->interrupt_callback = { isStopped, this };
 
+        // The decoder list binds the decoders the stream-information pass opens as well as ours.
         AVDictionary* options = nullptr;
         av_dict_set (&options, "enable_drefs", "0", 0);
         av_dict_set (&options, "use_absolute_path", "0", 0);
+        av_dict_set (&options, "codec_whitelist", audioDecoderList().c_str(), 0);
+        av_dict_set_int (&options, "probesize", streamInfoProbeBytes, 0);
         const int opened = avformat_open_input (&container, nullptr, av_find_input_format (demuxer), &options);
         av_dict_free (&options);
         if (opened < 0) // container has been freed
             return false;
+
+        readsLeft = readAllowance; // the header has been read
+        discardAllButAudio();
 
         if (avformat_find_stream_info (container, nullptr) < 0)
             return false;
 
         const AVCodec* codec = nullptr;
         streamIndex = av_find_best_stream (container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (streamIndex < 0 || codec == nullptr)
+        if (streamIndex < 0 || codec == nullptr || container->streams[streamIndex]->discard == AVDISCARD_ALL)
             return false;
 
         const auto* stream = container->streams[streamIndex];
@@ -82,7 +137,11 @@ public:
         if (decoder == nullptr || avcodec_parameters_to_context (decoder, stream->codecpar) < 0)
             return false;
         decoder->thread_count = 1;
-        if (avcodec_open2 (decoder, codec, nullptr) < 0)
+        AVDictionary* decoderOptions = nullptr;
+        av_dict_set (&decoderOptions, "codec_whitelist", audioDecoderList().c_str(), 0);
+        const int decoderOpened = avcodec_open2 (decoder, codec, &decoderOptions);
+        av_dict_free (&decoderOptions);
+        if (decoderOpened < 0)
             return false;
 
         frame = av_frame_alloc();
@@ -135,13 +194,30 @@ public:
     }
 
 private:
+    // Every stream but audio is dropped before FFmpeg reads beyond the header: the demuxers skip its packets
+    // rather than read them, and nothing of it reaches a parser.
+    void discardAllButAudio()
+    {
+        for (unsigned int i = 0; i < container->nb_streams; ++i)
+        {
+            auto* stream = container->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0)
+                stream->discard = AVDISCARD_ALL;
+        }
+    }
+
     static int readPacket (void* opaque, uint8_t* buffer, int size)
     {
         auto& reader = *static_cast<FfmpegReader*> (opaque);
         if (isStopped (&reader))
             return AVERROR_EXIT;
-        const int got = reader.input->read (buffer, size);
-        return got > 0 ? got : AVERROR_EOF;
+        if (reader.readsLeft <= 0)
+            return AVERROR_EOF;
+        const int got = reader.input->read (buffer, (int) std::min<juce::int64> (size, reader.readsLeft));
+        if (got <= 0)
+            return AVERROR_EOF;
+        reader.readsLeft -= got;
+        return got;
     }
 
     static int isStopped (void* opaque)
@@ -185,6 +261,7 @@ private:
 
     void rewind()
     {
+        readsLeft = readAllowance;
         av_seek_frame (container, streamIndex, 0, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers (decoder);
         for (auto& channel : decoded)
@@ -229,6 +306,8 @@ private:
         while (av_read_frame (container, packet) >= 0)
         {
             const bool ours = packet->stream_index == streamIndex;
+            if (ours)
+                readsLeft = readAllowance;
             const int sent = ours ? avcodec_send_packet (decoder, packet) : -1;
             av_packet_unref (packet);
             if (sent == 0)
@@ -279,6 +358,8 @@ private:
     AVPacket* packet = nullptr;
     int streamIndex = -1;
     int converterInputFormat = -1;
+    // What may still be read before the file reads as ended (readAllowance); the header is read unlimited.
+    juce::int64 readsLeft = std::numeric_limits<juce::int64>::max();
     bool draining = false;
 
     std::vector<std::vector<float>> decoded; // per channel, file samples from bufferStart on

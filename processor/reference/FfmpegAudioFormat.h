@@ -10,7 +10,10 @@
 // against damaged and hostile files; JUCE's own readers are not (a chunk running past the end of a WAV
 // file, or a FLAC file whose frames have fewer channels than its stream info says, hang or crash them).
 // Read-only: each format demuxes only its own container, from the stream it is given, and refuses every
-// attempt to open another file or URL.
+// attempt to open another file or URL. Only audio is decoded, by the decoders of the audio these six
+// containers carry: every other stream (a cover picture, video, subtitles) is dropped unread and never
+// decoded. Past the header, the stream reads as ended a few MB after the last packet of audio that came
+// out, so junk that yields no audio ends there rather than at the end of the file.
 class FfmpegAudioFormat : public juce::AudioFormat
 {
 public:

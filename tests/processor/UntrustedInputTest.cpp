@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -99,6 +101,30 @@ bool waitUntilReadPast (const juce::File& file, juce::int64 offset)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return false;
+}
+
+// Analyses file as the plug-in's analysis does, in this process; an analysis still running after `seconds`
+// is stopped, so that a runaway one fails the test's bound rather than running on for minutes.
+int analyseStoppedAfter (const juce::File& file, float* curve, double seconds)
+{
+    std::atomic<bool> stop { false };
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! ended.wait_for (lock, std::chrono::duration<double> (seconds), [&] { return done; }))
+            stop = true;
+    });
+    const int frames = analyseReferenceAudioFile (file, curve, &stop);
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        done = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    return frames;
 }
 
 int loudestBand (const float* curve)
@@ -863,6 +889,46 @@ TEST_F (LearnedProcessor, FilesThatHungOrCrashedTheWavAndFlacReadersAreRefusedAt
         dropReference (reproducer (name));
         EXPECT_EQ (processor.getValueTreeState().state["matchRef"].toString(), kept) << name;
         EXPECT_EQ (processor.getValueTreeState().state["matchRefName"].toString(), "reference-inf-sample.wav") << name;
+    }
+}
+
+TEST (UntrustedReference, ACoverPictureIsNeverDecoded)
+{
+    // An 8000 x 8000 PNG in the ID3 tag of a short MP3: decoding it would take 256 MB and most of a second.
+    // Only the audio is decoded, and it is analysed.
+    const double bound = runawayFactor * quietHostileReferenceSeconds * budgetTimeScale;
+    float curve[numCurveBands] {};
+    int frames = 0;
+    const auto cost = measureCost ([&] { frames = analyseStoppedAfter (reproducer ("reference-cover-picture-8000px.mp3"), curve, bound); });
+    expectBounded (cost, quietHostileReferenceSeconds, readHeapMegabytes, "the cover picture");
+    EXPECT_GT (frames, 0);
+    EXPECT_TRUE (isFiniteCurve (curve));
+}
+
+TEST (UntrustedReference, ZerosAfterTheStartOfAFileEndWithinAFewMegabytes)
+{
+    // The start of a valid file followed by zeros, as a download cut short after its space was reserved
+    // leaves it (sparse files): FFmpeg's FLAC parser kept 600 MB of them and then aborted the process, its
+    // MP3 parser worked through 20 GB for minutes. Each ends a few MB past the last audio that came out,
+    // refused or with the curve of what audio there was.
+    const std::pair<const char*, juce::int64> cases[] = {
+        { "reference-flac-head-64kib.flac", (juce::int64) 600 << 20 },
+        { "reference-mp3-head-4kib.mp3", (juce::int64) 20 << 30 },
+    };
+    const double bound = runawayFactor * quietHostileReferenceSeconds * budgetTimeScale;
+    for (const auto& [name, size] : cases)
+    {
+        const auto file = scratch (name);
+        ASSERT_TRUE (reproducer (name).copyFileTo (file)) << name;
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), size), 0) << name;
+
+        float curve[numCurveBands] {};
+        int frames = -1;
+        const auto cost = measureCost ([&] { frames = analyseStoppedAfter (file, curve, bound); });
+        expectBounded (cost, quietHostileReferenceSeconds, readHeapMegabytes, name);
+        EXPECT_GE (frames, 0) << name;
+        EXPECT_TRUE (frames == 0 || isFiniteCurve (curve)) << name;
+        file.deleteFile();
     }
 }
 

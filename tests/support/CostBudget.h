@@ -48,6 +48,9 @@ constexpr double quietSettingsSeconds = 0.05;
 // The favourites file at its cap, as the editor opens (bench/FavouritesBench.cpp holds it to 20 ms): 1 s in a test.
 constexpr double quietFavouritesSeconds = 0.05;
 constexpr double readHeapMegabytes = 50.0;
+// A hostile reference file decoded in the test's own process (bench/ReaderBench.cpp reports them): a cover
+// picture that must not be decoded, and the start of a file followed by hundreds of MB of zeros.
+constexpr double quietHostileReferenceSeconds = 0.25;
 
 // Checks a call that takes at most `quietSeconds` on a quiet machine against a runaway one: on the clock it
 // may take runawayFactor times that (the clock, not processor time: the process's processor time counts every
