@@ -386,68 +386,6 @@ TEST (ReferenceFileAnalysis, DroppedFileBecomesTheReferenceOnTheNextLearningStep
         f.deleteFile();
 }
 
-// A FLAC written to a pipe tells no length. It is analysed up to 600 s like any other file: here 120 s, of which
-// the first half is a 100 Hz tone and the second a 5 kHz one, must give the frames of 120 s and both tones, as the
-// same audio does from a file that tells its length.
-TEST (ReferenceFileAnalysis, FileThatTellsNoLengthIsAnalysedToItsEnd)
-{
-    constexpr double rate = 16000.0; // low, to keep the test quick; 5 kHz is still below half of it
-    constexpr int half = 60 * 16000, length = 2 * half;
-    juce::AudioBuffer<float> audio (1, length);
-    for (int i = 0; i < length; ++i)
-        audio.setSample (0, i, 0.5f * (float) std::sin (twoPi * (i < half ? 100.0 : 5000.0) * i / rate));
-
-    const auto told = testFolder().getChildFile ("told.flac");
-    {
-        told.deleteFile();
-        std::unique_ptr<juce::OutputStream> stream (told.createOutputStream().release());
-        ASSERT_NE (stream, nullptr);
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release(); // the writer owns it now
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
-    }
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (told.loadFileAsData (bytes));
-    ASSERT_TRUE (forgetFlacLength (bytes));
-    const auto untold = testFolder().getChildFile ("untold.flac");
-    ASSERT_TRUE (untold.replaceWithData (bytes.getData(), bytes.getSize()));
-
-    // FFmpeg finds the length in the written file, and none in the one whose STREAMINFO forgot it: the reader
-    // then announces a length of its own.
-    EXPECT_EQ (announcedLength (told), length);
-    EXPECT_NE (announcedLength (untold), length);
-    EXPECT_GT (announcedLength (untold), 0);
-
-    float toldCurve[numCurveBands] {}, curve[numCurveBands] {};
-    constexpr int frames = (length - 8192) / 4096 + 1;
-    ASSERT_EQ (analyseReferenceAudioFile (told, toldCurve), frames);
-    // Where the reader runs out of audio, the last frames start within the file and end in silence.
-    const int untoldFrames = analyseReferenceAudioFile (untold, curve);
-    EXPECT_GE (untoldFrames, frames);
-    EXPECT_LE (untoldFrames, frames + 2);
-
-    const auto nearestBand = [] (float hz)
-    {
-        int nearest = 0;
-        for (int band = 1; band < numCurveBands; ++band)
-            if (std::abs (std::log (curveBandHz (band) / hz)) < std::abs (std::log (curveBandHz (nearest) / hz)))
-                nearest = band;
-        return nearest;
-    };
-    // Each tone, at -6 dBFS over half of the frames, reads some -12 dB in the band nearest 100 Hz and -28 dB in
-    // the wider one nearest 5 kHz; a tone the analysis never reached leaves its band near -130 dB.
-    for (const float hz : { 100.0f, 5000.0f })
-    {
-        const int band = nearestBand (hz);
-        EXPECT_GT (curve[band], -45.0f) << hz << " Hz";
-        EXPECT_NEAR (curve[band], toldCurve[band], 0.5f) << hz << " Hz";
-    }
-
-    told.deleteFile();
-    untold.deleteFile();
-
 TEST (ReferenceFileAnalysis, CoverPicturesBeforeTheAudioLeaveTheCurveAsItIs)
 {
     // The tags before the audio are read whole, however large their picture (12 MB here, more than the
@@ -611,4 +549,67 @@ TEST (ReferenceFileAnalysis, AVideoTrackBesideTheAudioIsNeverRead)
     EXPECT_LT (bytesRead, file.getSize() / 5) << "of " << file.getSize();
     reader.reset();
     file.deleteFile();
+}
+
+// A FLAC written to a pipe tells no length. It is analysed up to 600 s like any other file: here 120 s, of which
+// the first half is a 100 Hz tone and the second a 5 kHz one, must give the frames of 120 s and both tones, as the
+// same audio does from a file that tells its length.
+TEST (ReferenceFileAnalysis, FileThatTellsNoLengthIsAnalysedToItsEnd)
+{
+    constexpr double rate = 16000.0; // low, to keep the test quick; 5 kHz is still below half of it
+    constexpr int half = 60 * 16000, length = 2 * half;
+    juce::AudioBuffer<float> audio (1, length);
+    for (int i = 0; i < length; ++i)
+        audio.setSample (0, i, 0.5f * (float) std::sin (twoPi * (i < half ? 100.0 : 5000.0) * i / rate));
+
+    const auto told = testFolder().getChildFile ("told.flac");
+    {
+        told.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream (told.createOutputStream().release());
+        ASSERT_NE (stream, nullptr);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release(); // the writer owns it now
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (told.loadFileAsData (bytes));
+    ASSERT_TRUE (forgetFlacLength (bytes));
+    const auto untold = testFolder().getChildFile ("untold.flac");
+    ASSERT_TRUE (untold.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // FFmpeg finds the length in the written file, and none in the one whose STREAMINFO forgot it: the reader
+    // then announces a length of its own.
+    EXPECT_EQ (announcedLength (told), length);
+    EXPECT_NE (announcedLength (untold), length);
+    EXPECT_GT (announcedLength (untold), 0);
+
+    float toldCurve[numCurveBands] {}, curve[numCurveBands] {};
+    constexpr int frames = (length - 8192) / 4096 + 1;
+    ASSERT_EQ (analyseReferenceAudioFile (told, toldCurve), frames);
+    // Where the reader runs out of audio, the last frames start within the file and end in silence.
+    const int untoldFrames = analyseReferenceAudioFile (untold, curve);
+    EXPECT_GE (untoldFrames, frames);
+    EXPECT_LE (untoldFrames, frames + 2);
+
+    const auto nearestBand = [] (float hz)
+    {
+        int nearest = 0;
+        for (int band = 1; band < numCurveBands; ++band)
+            if (std::abs (std::log (curveBandHz (band) / hz)) < std::abs (std::log (curveBandHz (nearest) / hz)))
+                nearest = band;
+        return nearest;
+    };
+    // Each tone, at -6 dBFS over half of the frames, reads some -12 dB in the band nearest 100 Hz and -28 dB in
+    // the wider one nearest 5 kHz; a tone the analysis never reached leaves its band near -130 dB.
+    for (const float hz : { 100.0f, 5000.0f })
+    {
+        const int band = nearestBand (hz);
+        EXPECT_GT (curve[band], -45.0f) << hz << " Hz";
+        EXPECT_NEAR (curve[band], toldCurve[band], 0.5f) << hz << " Hz";
+    }
+
+    told.deleteFile();
+    untold.deleteFile();
 }
