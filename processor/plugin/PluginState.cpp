@@ -27,7 +27,7 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
 
     auto slot = element.createCopy();
     removeAbSlots (slot);
-    replaceNonFiniteParameterValues (slot);
+    storeParameterValuesAsNumbers (slot);
     bringChoicesIntoRange (slot);
     return slot;
 }
@@ -87,7 +87,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         const int schema = readInt (tree, "schema", 1);
 
-        replaceNonFiniteParameterValues (tree);
+        storeParameterValuesAsNumbers (tree);
         bringChoicesIntoRange (tree);
         valueTreeState.replaceState (tree);
         settleParametersOnTheirSteps();
