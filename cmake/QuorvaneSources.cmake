@@ -24,6 +24,8 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/plugin/ProcessorAudioBlock.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/QuorvaneProcessor.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/ReferenceLearning.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/RestoreHold.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/RestoreHoldEntry.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/SettingsFile.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/StateWork.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/UserPresets.cpp
@@ -82,6 +84,14 @@ quorvane_check_listed (${CMAKE_SOURCE_DIR}/ui QUORVANE_SOURCES)
 # The entry point the VST3 wrapper calls belongs to the plug-in alone.
 set(QUORVANE_PLUGIN_ENTRY_SOURCE ${CMAKE_SOURCE_DIR}/processor/plugin/PluginEntry.cpp)
 list(REMOVE_ITEM QUORVANE_SOURCES ${QUORVANE_PLUGIN_ENTRY_SOURCE})
+# The restore hold (processor/plugin/RestoreHold.h), in the builds made with the tests only: the files that use
+# it, and its exported functions, compiled into the bundle's module.
+set(QUORVANE_RESTORE_HOLD_USERS
+    ${CMAKE_SOURCE_DIR}/processor/plugin/PluginState.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/RestoreHold.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/StateWork.cpp)
+set(QUORVANE_RESTORE_HOLD_ENTRY_SOURCE ${CMAKE_SOURCE_DIR}/processor/plugin/RestoreHoldEntry.cpp)
+list(REMOVE_ITEM QUORVANE_SOURCES ${QUORVANE_RESTORE_HOLD_ENTRY_SOURCE})
 
 # JUCE configuration every piece of code that includes JUCE's headers must agree on.
 # VST3 hosting and modal loops are for the tests (they load the built bundle and run the message loop for

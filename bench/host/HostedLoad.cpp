@@ -10,7 +10,8 @@
 //
 // Then the time a program change from the host takes (setCurrentProgram through the VST3 program parameter, as a
 // host's preset list chooses one), over 18 programs a round with a block and the message loop run between them:
-// the target is at most 3 ms.
+// on the plug-in as loaded, after a restore of its own state, and on another instance made from that state (a
+// reopened session). The target is at most 3 ms for the slowest change.
 //
 // --show prints every parameter set and the text the plug-in reads back, to check that a name or value
 // text still means what the case asks for.
@@ -246,6 +247,45 @@ std::vector<double> timeProgramChanges (juce::AudioPluginInstance& plugin, const
     return ms;
 }
 
+void printProgramChanges (const char* title, std::vector<double> ms)
+{
+    if (ms.empty())
+        return;
+    std::sort (ms.begin(), ms.end());
+    std::printf ("  %-36s median %.3f, least %.3f, most %.3f\n", title, ms[ms.size() / 2], ms.front(), ms.back());
+}
+
+// The program changes on the plug-in as it was loaded, then on the same plug-in once its own state has been
+// restored (a host restoring a session, or reverting to its saved state), and on another instance made from
+// that state (a session reopened).
+void timeProgramChangesFreshAndRestored (juce::AudioPluginInstance& plugin, const Options& o)
+{
+    if (plugin.getNumPrograms() < 2)
+        return;
+    std::printf ("\nprogram change from the host (ms), %d changes a line (target: the slowest at most 3)\n", 18 * o.rounds);
+    printProgramChanges ("as loaded", timeProgramChanges (plugin, o));
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    settle (plugin, o);
+    printProgramChanges ("after a restore of its own state", timeProgramChanges (plugin, o));
+
+    juce::String error;
+    if (auto reopened = load (o.bundle, o, error))
+    {
+        reopened->prepareToPlay (o.rate, o.block);
+        reopened->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*reopened, o);
+        printProgramChanges ("on an instance made from that state", timeProgramChanges (*reopened, o));
+        reopened->releaseResources();
+    }
+    else
+    {
+        std::fprintf (stderr, "reopened instance: %s\n", error.toRawUTF8());
+    }
+}
+
 bool parseOptions (int argc, char** argv, Options& o)
 {
     for (int i = 1; i < argc; ++i)
@@ -342,13 +382,7 @@ int main (int argc, char** argv)
     for (auto& l : loaded)
         if (! l.what.peer)
         {
-            auto ms = timeProgramChanges (*l.plugin, o);
-            if (ms.empty())
-                break;
-            std::sort (ms.begin(), ms.end());
-            std::printf ("\nprogram change from the host (ms), %d changes: median %.3f, least %.3f, most %.3f "
-                         "(target: at most 3)\n",
-                         (int) ms.size(), ms[ms.size() / 2], ms.front(), ms.back());
+            timeProgramChangesFreshAndRestored (*l.plugin, o);
             break;
         }
 

@@ -1,6 +1,7 @@
 // The plug-in state the host saves with its project: the state tree as XML with "schema", "preset",
 // the reference curve and both A/B slots, and the rules by which such a state is applied again.
 #include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/plugin/RestoreHold.h"
 #include "processor/state/StateProperties.h"
 #include "processor/state/StateReader.h"
 #include "processor/state/StateChoices.h"
@@ -26,7 +27,7 @@ juce::ValueTree restoredSlot (const juce::ValueTree& element, const juce::Identi
 
     auto slot = element.createCopy();
     removeAbSlots (slot);
-    replaceNonFiniteParameterValues (slot);
+    storeParameterValuesAsNumbers (slot);
     bringChoicesIntoRange (slot);
     return slot;
 }
@@ -86,7 +87,7 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         const int schema = readInt (tree, "schema", 1);
 
-        replaceNonFiniteParameterValues (tree);
+        storeParameterValuesAsNumbers (tree);
         bringChoicesIntoRange (tree);
         valueTreeState.replaceState (tree);
         settleParametersOnTheirSteps();
@@ -101,4 +102,8 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         valueTreeState.copyState();
         undoManager.clearUndoHistory();
     }, StateWork::Notice::parameters);
+
+#if QUORVANE_TEST_HOOKS
+    restoreHold::atTheEndOfARestore();
+#endif
 }

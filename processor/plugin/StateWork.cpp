@@ -1,4 +1,5 @@
 #include "processor/plugin/StateWork.h"
+#include "processor/plugin/RestoreHold.h"
 
 #include <algorithm>
 
@@ -260,6 +261,7 @@ void StateWork::tellerLoop()
         settling.resize (count, false);
         batch.resize (count, false);
 
+        bool toldAny = false;
         for (size_t i = 0; i < count; ++i)
         {
             if (! batch[i] && ! inCache[i] && ! settling[i])
@@ -267,9 +269,16 @@ void StateWork::tellerLoop()
             all[(int) i]->sendValueChangedMessageToListeners (all[(int) i]->getValue());
             inCache[i] = true;
             settling[i] = true;
+            toldAny = true;
         }
         // Read after the writes: a block that starts later hands every value above on.
         blocksWhenTold = blocksStarted.load (std::memory_order_acquire);
+#if QUORVANE_TEST_HOOKS
+        if (toldAny)
+            restoreHold::toldByTheTeller (anySet (batch));
+#else
+        juce::ignoreUnused (toldAny);
+#endif
         if (retellsLeft == 0)
             settling.assign (count, false); // the pauses are over
         if (! anySet (inCache) && ! anySet (settling))

@@ -55,7 +55,7 @@ bool QuorvaneProcessor::loadUserPreset (const juce::File& file)
             return;
 
         removeAbSlots (tree);
-        replaceNonFiniteParameterValues (tree); // custom steps and the curve text read non-finite numbers as 0 too
+        storeParameterValuesAsNumbers (tree); // custom steps and the curve text read non-finite numbers as 0 too
 
         for (const auto& name : keptProperties())
             if (valueTreeState.state.hasProperty (name))

@@ -34,15 +34,23 @@ void removeAbSlots (juce::ValueTree& tree)
         tree.removeChild (ab, nullptr);
 }
 
-void replaceNonFiniteParameterValues (juce::ValueTree& tree)
+void storeParameterValuesAsNumbers (juce::ValueTree& tree)
 {
     static const juce::Identifier paramType ("PARAM");
     static const juce::Identifier valueId ("value");
 
     for (auto child : tree)
-        if (child.hasType (paramType) && child.hasProperty (valueId)
-            && ! std::isfinite (static_cast<float> (child.getProperty (valueId).toString().getDoubleValue())))
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueId))
+            continue;
+        // What the parameter tree and the processor read from the value: a float.
+        const auto& value = child.getProperty (valueId);
+        const auto number = static_cast<float> (value.toString().getDoubleValue());
+        if (! std::isfinite (number))
             child.setProperty (valueId, 0.0f, nullptr);
+        else if (value.isString())
+            child.setProperty (valueId, number, nullptr);
+    }
 }
 
 juce::String formatCurve256 (const float* curve)

@@ -19,8 +19,13 @@ int readWholeNumber (const juce::String& text);
 void removeAbSlots (juce::ValueTree& tree);
 
 // Rewrites every PARAM child whose "value" is not a finite number as 0, the value any text that is no
-// number gives: nothing non-finite may reach a parameter and from there the audio.
-void replaceNonFiniteParameterValues (juce::ValueTree& tree);
+// number gives: nothing non-finite may reach a parameter and from there the audio. A value read as text
+// becomes the number it reads as (the float the parameter tree and the processor take from it), as the
+// values the parameters write are numbers: a program's load compares each value it writes with the one
+// there, and a text would be compared as text, the written number turned into text first, every time the
+// value stays the same (a restored state's loads took twice as long). Our own texts of floats read back as
+// the same float and are written again as the same text.
+void storeParameterValuesAsNumbers (juce::ValueTree& tree);
 
 // The 256-band reference curve as text: 2 decimals per value, single spaces between them.
 juce::String formatCurve256 (const float* curve);

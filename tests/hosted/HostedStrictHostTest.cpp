@@ -913,6 +913,47 @@ int differencesBetween (const std::map<Vst::ParamID, double>& seen, const std::m
     return differences;
 }
 
+// The restore hold of a bundle built with the tests (processor/plugin/RestoreHold.h), looked up in the loaded
+// bundle: it keeps the host's thread inside the wrapper's setState after the restore's work has ended, for as
+// long as the test wants. That is the only place where it can be kept there: the wrapper drops what it is told
+// only while our setStateInformation runs, and its setState reads the host's stream before that.
+struct RestoreHoldHooks
+{
+    explicit RestoreHoldHooks (void* module)
+        : hold (reinterpret_cast<void (*) (int)> (::dlsym (module, "quorvaneHoldRestores"))),
+          isHeld (reinterpret_cast<int (*)()> (::dlsym (module, "quorvaneRestoreIsHeld"))),
+          release (reinterpret_cast<void (*)()> (::dlsym (module, "quorvaneReleaseRestore"))),
+          batchesTold (reinterpret_cast<unsigned int (*)()> (::dlsym (module, "quorvaneBatchesTold"))),
+          tellingsSinceBatch (reinterpret_cast<unsigned int (*)()> (::dlsym (module, "quorvaneTellingsSinceBatch")))
+    {
+    }
+
+    bool available() const
+    {
+        return hold != nullptr && isHeld != nullptr && release != nullptr && batchesTold != nullptr
+               && tellingsSinceBatch != nullptr;
+    }
+
+    void (*hold) (int);
+    int (*isHeld)();
+    void (*release)();
+    unsigned int (*batchesTold)();        // the teller's tellings of a batch the plug-in's message thread gave it
+    unsigned int (*tellingsSinceBatch)(); // its tellings since the last of those (the retellings)
+};
+
+// Waits on the clock for a condition, up to a deadline.
+template <typename Condition>
+bool waitFor (Condition&& condition, std::chrono::seconds limit)
+{
+    for (const auto end = Clock::now() + limit; ! condition();)
+    {
+        if (Clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
+}
+
 // Waits (running the host's loop when it has one) until the host's view holds the program's values.
 int differencesFrom (StrictHost& host, const std::map<Vst::ParamID, double>& expected, Frame* frame)
 {
@@ -1129,6 +1170,101 @@ TEST (HostedStrictHost, ARestoreWinsOverTheProgramBeforeItAndAProgramAloneReache
     audio.reset();
     host.setActive (false);
 
+    for (const auto& problem : host.problems.all())
+        ADD_FAILURE() << problem;
+}
+
+// A restore whose first tellings the wrapper drops: the host's thread is still inside the wrapper's setState
+// while the plug-in's teller tells the restored values (a busy core can run the teller first), and the host's
+// next block, which was waiting for the host's lock, starts as soon as the call is over. The wrapper's cache
+// still holds the values of the program chosen before the restore, and that block hands them on. The host must
+// be left with the restored values all the same, and within the few blocks that the teller's pauses span, as
+// the host's audio comes a block's time apart.
+TEST (HostedStrictHost, ARestoreWhoseFirstTellingsAreDroppedReachesTheHostWithinAFewBlocks)
+{
+    StrictHost host;
+    ASSERT_TRUE (host.ready);
+    ASSERT_NE (host.programParameter, Vst::kNoParamId);
+    RestoreHoldHooks hooks (host.module);
+    ASSERT_TRUE (hooks.available()) << "the bundle was built without the tests' hooks";
+    host.setActive (true);
+
+    // The teller's pauses (StateWork::tellerLoop): 125 us, doubling, ten of them (125 us to 64 ms, 128 ms in
+    // all), after every telling of a batch. The restore is held until the teller has told its batch and then
+    // told it again through the first six pauses (7.9 ms), all of it dropped; the next pause is 8 ms long, so the
+    // block that follows the release comes well before the teller tells again, and that telling is the first the
+    // wrapper keeps. The rest of the pauses span 8 + 16 + 32 + 64 = 120 ms: the restored values are in the cache
+    // by then, on a busy machine too, and the next block hands them on. At one block per 256 samples at 48 kHz
+    // (5.33 ms) that is 23 blocks and the one that hands the values on; twice that many are allowed.
+    constexpr int heldRetellings = 6;
+    constexpr auto firstPause = std::chrono::microseconds (125);
+    constexpr int pauses = 10;
+    const auto pausesLeft = firstPause * ((1 << pauses) - (1 << heldRetellings));
+    const auto blockTime = std::chrono::microseconds (1000000 * StrictHost::blockSize / 48000);
+    const int blocksAllowed = 2 * (int) ((pausesLeft + blockTime - std::chrono::microseconds (1)) / blockTime + 1);
+
+    const auto resoOn = (Vst::ParamID) juce::String ("resoOn").hashCode() & 0x7fffffffu;
+    const struct
+    {
+        int saved, chosenBeforeTheRestore;
+    } cases[] = { { 14, 3 }, { 30, 5 }, { 7, 60 } };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = programValues (c.saved);
+        const auto chosenBefore = programValues (c.chosenBeforeTheRestore);
+        ASSERT_GT (differencesBetween (chosenBefore, expected), 0) << c.saved;
+        // No latency change: the plug-in's message thread, which hands the teller the restore's values, would
+        // wait for the host's lock there (restartComponent) while the restore holds it.
+        ASSERT_EQ (expected.at (resoOn), 0.0) << c.saved;
+        ASSERT_EQ (chosenBefore.at (resoOn), 0.0) << c.chosenBeforeTheRestore;
+
+        // The project's program, handed to the host by the blocks after it; the project saved.
+        host.selectProgram (c.saved);
+        const bool inView = waitFor ([&]
+        {
+            host.processOneBlock();
+            return differencesBetween (host.values.copy(), expected) == 0;
+        }, std::chrono::seconds (10));
+        ASSERT_TRUE (inView) << c.saved << ": the host's view of the program before the save";
+        const auto saved = host.saveState();
+
+        // Another program, told into the wrapper's cache; no block hands it on before the restore.
+        const auto batchesBefore = hooks.batchesTold();
+        host.selectProgram (c.chosenBeforeTheRestore);
+        ASSERT_TRUE (waitFor ([&] { return hooks.batchesTold() != batchesBefore; }, std::chrono::seconds (10)))
+            << c.saved << ": the program chosen before the restore was never told";
+
+        // The restore, held inside the wrapper's setState until the teller has told the restored values and
+        // told them again through its first pauses.
+        const auto batchesBeforeTheRestore = hooks.batchesTold();
+        hooks.hold (1);
+        std::thread restoring ([&] { host.restoreState (saved); });
+        const bool toldWhileHeld = waitFor ([&]
+        {
+            return hooks.isHeld() != 0 && hooks.batchesTold() != batchesBeforeTheRestore
+                   && hooks.tellingsSinceBatch() >= (unsigned int) heldRetellings;
+        }, std::chrono::seconds (30));
+        EXPECT_TRUE (toldWhileHeld) << c.saved << ": the teller's tellings while the restore was held (held: "
+                                    << hooks.isHeld() << ", batches: " << hooks.batchesTold() - batchesBeforeTheRestore
+                                    << ", tellings since: " << hooks.tellingsSinceBatch() << ")";
+        hooks.release();
+
+        // Paced blocks, the first as soon as the restore's call is over.
+        const auto start = Clock::now();
+        for (int block = 0; block < blocksAllowed; ++block)
+        {
+            std::this_thread::sleep_until (start + block * blockTime);
+            host.processOneBlock();
+        }
+        restoring.join();
+        hooks.hold (0);
+        EXPECT_EQ (differencesBetween (host.values.copy(), expected), 0)
+            << c.saved << " restored over " << c.chosenBeforeTheRestore << ": values of the host's view still wrong after "
+            << blocksAllowed << " blocks";
+    }
+
+    host.setActive (false);
     for (const auto& problem : host.problems.all())
         ADD_FAILURE() << problem;
 }

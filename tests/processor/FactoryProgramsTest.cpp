@@ -6,6 +6,7 @@
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <thread>
@@ -157,6 +158,85 @@ TEST (FactoryPrograms, SettingTheProgramLoadsThePresetAndTellsTheHost)
     EXPECT_EQ (listener.programChanges, 2);
 
     p.removeListener (&listener);
+}
+
+// A program loaded after restoring a state whose PARAM elements are not the ones the instance had: one missing
+// (an older state; the parameter tree adds its child at the end of the tree) or two in each other's places. The
+// state tree's children then sit elsewhere than before the restore, and the program must set every parameter,
+// and its value in the state tree, as it does on a fresh instance. The instance has loaded a program before the
+// restore, so that it has seen where each child was.
+TEST (FactoryPrograms, AProgramAfterARestoreOfAStateWithOtherParamElementsSetsEveryParameter)
+{
+    const auto paramValues = [] (QuorvaneProcessor& p)
+    {
+        std::map<juce::String, float> values;
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                values[ranged->getParameterID()] = ranged->getValue();
+        return values;
+    };
+    const auto treeValues = [] (QuorvaneProcessor& p)
+    {
+        std::map<juce::String, juce::String> values;
+        for (const auto& child : p.getValueTreeState().state)
+            if (child.hasType ("PARAM"))
+                values[child.getProperty ("id").toString()] = child.getProperty ("value").toString();
+        return values;
+    };
+    const auto differences = [] (const auto& seen, const auto& expected)
+    {
+        int count = 0;
+        for (const auto& [id, value] : expected)
+            count += seen.count (id) == 0 || seen.at (id) != value ? 1 : 0;
+        return count;
+    };
+
+    const auto savedWith = [] (const std::function<void (juce::XmlElement&)>& edit)
+    {
+        QuorvaneProcessor source;
+        source.loadFactoryPreset (programNamed ("Offbeat Reverb Throw"));
+        auto xml = savedXml (source);
+        edit (*xml);
+        return xml;
+    };
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<juce::XmlElement> state;
+    } cases[] = {
+        { "one PARAM fewer", savedWith ([] (juce::XmlElement& xml) { xml.removeChildElement (paramElement (xml, "b2gain"), true); }) },
+        { "two PARAMs swapped", savedWith ([] (juce::XmlElement& xml)
+          {
+              std::vector<juce::XmlElement*> children;
+              for (auto* child : xml.getChildIterator())
+                  children.push_back (child);
+              auto first = std::find (children.begin(), children.end(), paramElement (xml, "b0freq"));
+              auto second = std::find (children.begin(), children.end(), paramElement (xml, "out"));
+              std::iter_swap (first, second);
+              for (auto* child : children)
+                  xml.removeChildElement (child, false);
+              for (auto* child : children)
+                  xml.addChildElement (child);
+          }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.state, nullptr);
+        for (const int program : { 1, 42, 95 })
+        {
+            QuorvaneProcessor fresh;
+            fresh.setCurrentProgram (program);
+
+            QuorvaneProcessor p;
+            p.setCurrentProgram (7);
+            restoreXml (p, *c.state);
+            p.setCurrentProgram (program);
+
+            EXPECT_EQ (differences (paramValues (p), paramValues (fresh)), 0) << c.name << ", program " << program << ": parameters";
+            EXPECT_EQ (differences (treeValues (p), treeValues (fresh)), 0) << c.name << ", program " << program << ": state tree";
+        }
+    }
 }
 
 // What JUCE's VST3 wrapper gets of the plug-in's own state work through the processor's listeners: a call off
