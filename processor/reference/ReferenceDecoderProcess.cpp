@@ -2,6 +2,7 @@
 
 #include "processor/reference/ReferenceDecoderReply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
