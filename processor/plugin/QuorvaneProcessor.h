@@ -102,7 +102,8 @@ public:
     const float* getReferenceCurve() const noexcept { return referenceCurve; }
 
     // Track and sidechain learning and the match reference (ReferenceLearning.cpp): message thread only,
-    // except the file analysis, which runs on referenceThread (in the decoder process it starts); the reference is kept under the state lock.
+    // except the file analysis, which runs on referenceThread (in the decoder process it starts); the
+    // reference is kept under the state lock.
     void updateReferenceAnalysis();
     double capturedSeconds() const noexcept { return trackSeconds; }
     void resetTrackLearning() noexcept; // RE-LEARN: forgets the counted frames, keeps trackCurve

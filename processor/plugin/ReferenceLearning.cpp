@@ -160,9 +160,9 @@ void QuorvaneProcessor::analyseReferenceFile (const juce::File& file, const juce
     if (decoding == ReferenceDecoding::decoderUnavailable)
         decoderMissingCount.fetch_add (1);
 
-    if (decoding != ReferenceDecoding::analysed || ! isFiniteCurve (curve))
+    if (decoding != ReferenceDecoding::analysed) // an analysed curve has had every value checked
     {
-        lastDecoding.store (decoding == ReferenceDecoding::analysed ? ReferenceDecoding::unreadable : decoding);
+        lastDecoding.store (decoding);
         referenceLoading.store (false);
         return;
     }
