@@ -162,11 +162,9 @@ void killAndReap (pid_t child)
     if (done == 0)
         reaper.reapLater (child);
 }
-} // namespace
-
-juce::File referenceDecoderBesideThisCode()
+juce::File findDecoderBesideThisCode()
 {
-    const auto* here = reinterpret_cast<const void*> (&referenceDecoderBesideThisCode);
+    const auto* here = reinterpret_cast<const void*> (&findDecoderBesideThisCode);
     Dl_info info {};
     if (::dladdr (here, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/')
         return juce::File (juce::CharPointer_UTF8 (info.dli_fname)).getSiblingFile (referenceDecoderName);
@@ -184,6 +182,14 @@ juce::File referenceDecoderBesideThisCode()
             return juce::File (juce::CharPointer_UTF8 (line.c_str() + path)).getSiblingFile (referenceDecoderName);
     }
     return {};
+}
+} // namespace
+
+juce::File referenceDecoderBesideThisCode()
+{
+    // Where this code lies does not change while it is loaded: looked up once (every new instance asks).
+    static const juce::File decoder = findDecoderBesideThisCode();
+    return decoder;
 }
 
 ReferenceDecoding decodeReferenceInProcess (const juce::File& file, float* curve, const std::atomic<bool>& stop,
