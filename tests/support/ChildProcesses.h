@@ -11,8 +11,7 @@ namespace testing_support
 struct ChildProcess
 {
     int pid;
-    char state;         // R, S, D, Z (not reaped yet), ...
-    juce::String name;  // the program's name, cut to 15 characters
+    juce::String name; // the program's name, cut to 15 characters
 };
 
 inline std::vector<ChildProcess> childProcesses()
@@ -25,12 +24,10 @@ inline std::vector<ChildProcess> childProcesses()
             continue;
         // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read from its last ')'.
         const auto stat = entry.getChildFile ("stat").loadFileAsString();
-        const auto rest = stat.fromLastOccurrenceOf (")", false, false).trim();
-        const auto fields = juce::StringArray::fromTokens (rest, " ", "");
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
         if (fields.size() < 2 || fields[1].getIntValue() != (int) ::getpid())
             continue;
-        children.push_back ({ pid, fields[0].isNotEmpty() ? (char) fields[0][0] : '?',
-                              stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false) });
+        children.push_back ({ pid, stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false) });
     }
     return children;
 }
