@@ -69,19 +69,20 @@ juce::File tenMinuteMp3()
     return file;
 }
 
-juce::File fileOf (const char* kind)
+// The ten minutes as kind ("wav" or "mp3"); none, with the benchmark marked skipped, when it cannot be written.
+juce::File fileOf (benchmark::State& state, const char* kind)
 {
-    return juce::String (kind) == "mp3" ? tenMinuteMp3() : tenMinuteWav();
+    const auto file = juce::String (kind) == "mp3" ? tenMinuteMp3() : tenMinuteWav();
+    if (! file.existsAsFile())
+        state.SkipWithError ("the file could not be written (is the ffmpeg command installed?)");
+    return file;
 }
 
 void analyseInThisProcess (benchmark::State& state, const char* kind)
 {
-    const auto file = fileOf (kind);
+    const auto file = fileOf (state, kind);
     if (! file.existsAsFile())
-    {
-        state.SkipWithError ("the file could not be written (is the ffmpeg command installed?)");
         return;
-    }
     float curve[numCurveBands] {};
     for (auto _ : state)
         benchmark::DoNotOptimize (analyseReferenceAudioFile (file, curve));
@@ -89,12 +90,9 @@ void analyseInThisProcess (benchmark::State& state, const char* kind)
 
 void analyseInTheDecoder (benchmark::State& state, const char* kind)
 {
-    const auto file = fileOf (kind);
+    const auto file = fileOf (state, kind);
     if (! file.existsAsFile())
-    {
-        state.SkipWithError ("the file could not be written (is the ffmpeg command installed?)");
         return;
-    }
     const std::atomic<bool> stop { false };
     const auto decoder = referenceDecoderBesideThisCode();
     float curve[numCurveBands] {};
