@@ -4,6 +4,7 @@
 #include "support/ToneFiles.h"
 
 #include "processor/state/StateProperties.h"
+#include "ui/root/StatusBox.h"
 
 #include <thread>
 
@@ -195,8 +196,8 @@ TEST_F (ReferenceControlsTest, AMissingDecoderIsSaidOnceAndKeepsTheReference)
     drop ({ good.getFullPathName() });
     finishAnalysis();
     root().tick (1.0 / 30.0);
-    EXPECT_EQ (status(), "Reference files cannot be analysed: " + referenceDecoderBesideThisCode().getFullPathName()
-                             + " is missing or cannot run - reinstall QUORVANE");
+    EXPECT_EQ (status(), ui::statusNaming ("Reference files cannot be analysed: ", referenceDecoderBesideThisCode().getFullPathName(),
+                                           " is missing or cannot run - reinstall QUORVANE"));
     EXPECT_EQ (ui::referenceName (h.processor), "Good.wav");
 
     // Said once for each analysis that found no decoder, not at every refresh.

@@ -608,7 +608,7 @@ void QuorvaneUI::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, 
     if (! userFolders::juceMayReadUserDirs())
     {
         fileChooser.reset();
-        showStatus ("No file browser: " + userFolders::userDirsFile().getFullPathName() + " is not a readable file", 4.0);
+        showStatus (statusNaming ("No file browser: ", userFolders::userDirsFile().getFullPathName(), " is not a readable file"), 4.0);
         return;
     }
 

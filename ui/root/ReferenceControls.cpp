@@ -44,8 +44,8 @@ void QuorvaneUI::reportMissingReferenceDecoder()
     if (missing == referenceDecoderMissingShown)
         return;
     referenceDecoderMissingShown = missing;
-    showStatus ("Reference files cannot be analysed: " + referenceDecoderBesideThisCode().getFullPathName()
-                    + " is missing or cannot run - reinstall QUORVANE",
+    showStatus (statusNaming ("Reference files cannot be analysed: ", referenceDecoderBesideThisCode().getFullPathName(),
+                              " is missing or cannot run - reinstall QUORVANE"),
                 4.0);
 }
 
