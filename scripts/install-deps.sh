@@ -9,6 +9,7 @@ packages=(
   juce-modules-source
   libfftw3-dev
   libpugixml-dev
+  libseccomp-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev
