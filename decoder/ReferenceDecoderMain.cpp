@@ -1,9 +1,14 @@
 // The reference decoder: a program of its own that the plug-in starts for every reference file dropped on it
-// (ReferenceDecoderProcess.h). It limits itself before it reads anything, decodes and analyses the file, and
-// writes the finished curve to its standard output as one fixed-size reply (ReferenceDecoderReply.h).
-// Whatever the file does to the decoders in here, the host loses no more than this process.
+// (ReferenceDecoderProcess.h). It is handed the file already open as its standard input and opens nothing by
+// name. Before it reads a byte of the file it makes sure it still belongs to the plug-in's process, limits
+// itself and gives up every right decoding does not need (DecoderSandbox.h); then it decodes and analyses the
+// file and writes the finished curve to its standard output as one fixed-size reply (ReferenceDecoderReply.h).
+// How it ends is its exit status (ReferenceDecoderExit.h). Whatever the file does to the decoders in here, the
+// host loses no more than this process, and this process can do nothing but end.
 //
-// Usage: quorvane-decoder -- <absolute path of the file>
+// Usage: quorvane-decoder <the file's extension, as ".wav"> <the process id of the plug-in's process>
+#include "decoder/DecoderSandbox.h"
+#include "processor/reference/ReferenceDecoderExit.h"
 #include "processor/reference/ReferenceDecoderReply.h"
 #include "processor/reference/ReferenceFileAnalysis.h"
 
@@ -14,37 +19,46 @@ extern "C"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's check at exit stops the process with ptrace, which the filter refuses; the analysis is checked
+// for leaks in the tests' own process instead.
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
 
 namespace
 {
-// Ten minutes of stereo audio decoded and analysed take some 60 MB; FFmpeg's own tables for an ordinary
-// file far less. A file that makes the decoders ask for more is refused when they cannot have it.
-constexpr rlim_t addressSpaceBytes = rlim_t (1) << 30;
 constexpr std::size_t largestAllocationBytes = std::size_t (256) << 20;
 
-// Processor time, as a last resort behind the plug-in's own clock (ten minutes of MP3 take under 2 s).
-constexpr rlim_t processorSeconds = 60;
-
-bool limit (int resource, rlim_t most)
+// The file's extension, as the plug-in writes it: a dot and a few letters or digits.
+bool isExtension (const char* text)
 {
-    const rlimit value { most, most };
-    return ::setrlimit (resource, &value) == 0;
+    const auto length = std::strlen (text);
+    if (length < 2 || length > 8 || text[0] != '.')
+        return false;
+    for (const char* c = text + 1; *c != '\0'; ++c)
+        if (! ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+            return false;
+    return true;
 }
 
-bool limitThisProcess()
+// The plug-in's process id, as the plug-in writes it: decimal digits only.
+pid_t parsePid (const char* text)
 {
-    // The sanitizers reserve terabytes of address space for their shadow memory when the program starts, and
-    // the allocations that follow would fail under a limit on it: their builds keep the other limits.
-#if ! (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
-    if (! limit (RLIMIT_AS, addressSpaceBytes))
-        return false;
-#endif
-    av_max_alloc (largestAllocationBytes);
-    return limit (RLIMIT_CORE, 0) && limit (RLIMIT_FSIZE, 0) && limit (RLIMIT_CPU, processorSeconds);
+    if (*text == '\0' || std::strlen (text) > 9)
+        return -1;
+    pid_t pid = 0;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return -1;
+        pid = pid * 10 + (*c - '0');
+    }
+    return pid;
 }
 
 bool writeAll (const unsigned char* bytes, std::size_t count)
@@ -65,16 +79,27 @@ bool writeAll (const unsigned char* bytes, std::size_t count)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp (argv[1], "--") != 0 || argv[2][0] != '/')
-        return 2;
+    const pid_t host = argc == 3 ? parsePid (argv[2]) : -1;
+    if (host <= 1 || ! isExtension (argv[1]))
+        return decoder_exit::badUsage;
 
-    // Ends with the host: a host that dies leaves no decoder working behind it.
+    // Ends with the host. A host that died before this line leaves this process to another parent: the check after
+    // it sees that, and nothing is decoded for nobody.
     ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-    if (! limitThisProcess())
-        return 3;
+    if (::getppid() != host)
+        return decoder_exit::hostGone;
+
+    if (! decoder_sandbox::limitResources())
+        return decoder_exit::limitsRefused;
+    av_max_alloc (largestAllocationBytes);
+
+    // The file is looked at (a regular file, its size) before the filter, which leaves only reads and seeks on it.
+    auto file = std::make_unique<UntrustedFileStream> (STDIN_FILENO);
+    if (! decoder_sandbox::installFilter())
+        return decoder_exit::sandboxRefused;
 
     float curve[reference_reply::curveBands] {};
-    const int frames = analyseReferenceAudioFile (juce::File (juce::CharPointer_UTF8 (argv[2])), curve);
+    const int frames = analyseReferenceAudioStream (std::move (file), juce::String (argv[1]), curve);
     const auto reply = reference_reply::encode (frames, curve);
-    return writeAll (reply.data(), reply.size()) ? 0 : 4;
+    return writeAll (reply.data(), reply.size()) ? decoder_exit::replied : decoder_exit::replyNotWritten;
 }

@@ -113,11 +113,13 @@ public:
     static juce::File capturedReferenceFile();
     void loadReferenceFile (const juce::File& file);
     bool isReferenceLoading() const noexcept { return referenceLoading.load(); }
-    // How the latest reference file analysis to end went, and how many analyses have found no decoder to run.
+    // How the latest reference file analysis to end went, how many analyses have found no decoder to run, and why
+    // the latest of those could not run it.
     ReferenceDecoding lastReferenceDecoding() const noexcept { return lastDecoding.load(); }
     int referenceDecoderMissingCount() const noexcept { return decoderMissingCount.load(); }
+    DecoderFault referenceDecoderFault() const noexcept { return lastFault.load(); }
     // The decoder that later drops start (the one beside this code unless a test names another).
-    void useReferenceDecoder (const juce::File& executable) { referenceDecoder = executable; }
+    void useReferenceDecoder (const std::string& executable) { referenceDecoder = executable; }
     const float* getTrackCurve() const noexcept { return trackCurve; }
     double learnedTrackFrames() const noexcept { return trackFrames; }
     double learnedSidechainFrames() const noexcept { return sidechainFrames; }
@@ -191,7 +193,7 @@ private:
     std::atomic<bool> hasReference { false }; // written under the state lock, read by the editor
     std::atomic<bool> referenceLoading { false };
 
-    void analyseReferenceFile (const juce::File& file, const juce::File& decoder);
+    void analyseReferenceFile (const UntrustedFile& opened, const juce::File& file, const std::string& decoder);
     // Asks a running analysis to stop and waits for its thread, which ends the decoder within milliseconds.
     void stopReferenceAnalysis();
     // Makes curve the match reference under name; false (nothing changes) when it is not finite.
@@ -243,9 +245,10 @@ private:
     // The analysis of a dropped reference file: one at a time, a newer drop stops the one before.
     std::thread referenceThread;
     std::atomic<bool> referenceStop { false };
-    juce::File referenceDecoder = referenceDecoderBesideThisCode(); // message thread
+    std::string referenceDecoder = referenceDecoderBesideThisCode(); // message thread
     std::atomic<ReferenceDecoding> lastDecoding { ReferenceDecoding::unreadable };
     std::atomic<int> decoderMissingCount { 0 };
+    std::atomic<DecoderFault> lastFault { DecoderFault::none }; // stored before the count grows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
 };

@@ -2,9 +2,11 @@
 
 #include "processor/reference/SpectrumBands.h"
 #include "processor/state/StateProperties.h"
+#include "processor/state/UntrustedFile.h"
 #include "processor/state/UntrustedText.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -139,7 +141,10 @@ void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
 {
     stopReferenceAnalysis();
     referenceLoading.store (true);
-    referenceThread = std::thread ([this, file, decoder = referenceDecoder] { analyseReferenceFile (file, decoder); });
+    // Opened now, at the drop: a drag source may remove its temporary file as soon as the drop is done. The
+    // decoder is handed the open file and never opens anything by name.
+    auto opened = std::make_shared<UntrustedFile> (file);
+    referenceThread = std::thread ([this, opened, file, decoder = referenceDecoder] { analyseReferenceFile (*opened, file, decoder); });
 }
 
 void QuorvaneProcessor::stopReferenceAnalysis()
@@ -151,14 +156,19 @@ void QuorvaneProcessor::stopReferenceAnalysis()
     referenceStop.store (false);
 }
 
-void QuorvaneProcessor::analyseReferenceFile (const juce::File& file, const juce::File& decoder)
+void QuorvaneProcessor::analyseReferenceFile (const UntrustedFile& opened, const juce::File& file, const std::string& decoder)
 {
     // The file is decoded in a process of our own: a file that makes the decoder crash, or take too much
     // memory or time, costs that process only, and reads here as any file that cannot be read.
     float curve[numCurveBands] {};
-    const auto decoding = decodeReferenceInProcess (file, curve, referenceStop, decoder);
+    DecoderFault fault = DecoderFault::none;
+    const auto decoding = decodeReferenceInProcess (opened, file.getFileExtension(), curve, referenceStop, decoder,
+                                                    referenceDecoderSeconds, &fault);
     if (decoding == ReferenceDecoding::decoderUnavailable)
+    {
+        lastFault.store (fault);
         decoderMissingCount.fetch_add (1);
+    }
 
     if (decoding != ReferenceDecoding::analysed) // an analysed curve has had every value checked
     {

@@ -1,6 +1,17 @@
 #include "processor/reference/ReferenceDecoderProcess.h"
 
+#include "processor/reference/ReferenceDecoderExit.h"
 #include "processor/reference/ReferenceDecoderReply.h"
+
+extern "C"
+{
+#include <libavcodec/version.h>
+#include <libavformat/version.h>
+#include <libavutil/version.h>
+#include <libswresample/version.h>
+// This glibc declares the pidfd calls without C linkage.
+#include <sys/pidfd.h>
+}
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +22,8 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,44 +32,61 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
 // How often the wait looks at the stop flag and the clock while the decoder says nothing.
 constexpr int pollMilliseconds = 5;
 
-class Pipe
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true; // the decoder's sanitizer reports go where this process's go
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A descriptor owned here, closed when it goes.
+class Descriptor
 {
 public:
+    explicit Descriptor (int fd = -1) noexcept : value (fd) {}
+    Descriptor (Descriptor&& other) noexcept : value (std::exchange (other.value, -1)) {}
+    Descriptor& operator= (Descriptor&& other) noexcept
+    {
+        reset (std::exchange (other.value, -1));
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    void reset (int fd = -1) noexcept
+    {
+        if (value >= 0)
+            ::close (value);
+        value = fd;
+    }
+    int get() const noexcept { return value; }
+
+private:
+    int value;
+};
+
+struct Pipe
+{
     Pipe()
     {
         int ends[2];
         if (::pipe2 (ends, O_CLOEXEC) == 0) // never inherited by anything else the host starts meanwhile
         {
-            readEnd = ends[0];
-            writeEnd = ends[1];
+            readEnd.reset (ends[0]);
+            writeEnd.reset (ends[1]);
         }
     }
-    ~Pipe()
-    {
-        closeWriteEnd();
-        if (readEnd >= 0)
-            ::close (readEnd);
-    }
-    void closeWriteEnd()
-    {
-        if (writeEnd >= 0)
-            ::close (writeEnd);
-        writeEnd = -1;
-    }
 
-    int readEnd = -1, writeEnd = -1;
+    Descriptor readEnd, writeEnd;
 };
 
-// The decoder started with the file: stdout into the pipe, stdin and stderr on /dev/null, every other
-// descriptor of the host closed, every signal at its default and none blocked. -1 when it cannot start.
-pid_t startDecoder (const juce::File& decoder, const juce::File& file, Pipe& pipe)
+// The decoder started on the open file: the file as its standard input, its output into the pipe, standard error
+// on /dev/null, every other descriptor of the host closed, every signal at its default and none blocked, and an
+// empty environment. -1 when it cannot start.
+pid_t startDecoder (const std::string& decoder, int file, const juce::String& extension, Pipe& pipe)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -73,20 +101,21 @@ pid_t startDecoder (const juce::File& decoder, const juce::File& file, Pipe& pip
     sigset_t none, all;
     sigemptyset (&none);
     sigfillset (&all);
-    const bool prepared = posix_spawn_file_actions_adddup2 (&actions, pipe.writeEnd, STDOUT_FILENO) == 0
-                          && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
-                          && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0
+    const bool prepared = posix_spawn_file_actions_adddup2 (&actions, file, STDIN_FILENO) == 0
+                          && posix_spawn_file_actions_adddup2 (&actions, pipe.writeEnd.get(), STDOUT_FILENO) == 0
+                          && (sanitized || posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0)
                           && posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0
                           && posix_spawnattr_setsigmask (&attributes, &none) == 0
                           && posix_spawnattr_setsigdefault (&attributes, &all) == 0
                           && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 
-    const auto program = decoder.getFullPathName();
-    const auto path = file.getFullPathName();
-    char* const arguments[] = { const_cast<char*> (program.toRawUTF8()), const_cast<char*> ("--"),
-                                const_cast<char*> (path.toRawUTF8()), nullptr };
+    const auto host = std::to_string (::getpid());
+    const auto format = extension.toStdString();
+    char* const arguments[] = { const_cast<char*> (decoder.c_str()), const_cast<char*> (format.c_str()),
+                                const_cast<char*> (host.c_str()), nullptr };
+    char* const environment[] = { nullptr };
     pid_t child = -1;
-    if (! prepared || posix_spawn (&child, program.toRawUTF8(), &actions, &attributes, arguments, environ) != 0)
+    if (! prepared || posix_spawn (&child, decoder.c_str(), &actions, &attributes, arguments, environment) != 0)
         child = -1;
 
     posix_spawnattr_destroy (&attributes);
@@ -94,9 +123,10 @@ pid_t startDecoder (const juce::File& decoder, const juce::File& file, Pipe& pip
     return child;
 }
 
-// Reaps decoders that were killed but had not yet gone: a process that held much memory takes a while to
-// give it back (a gigabyte, a second on a busy machine), and a release must not wait for that. One thread
-// for the whole library, started with the first such decoder; it reaps what it holds before the library goes.
+// Reaps, through their pidfds, decoders that were killed but had not yet gone: a process that held much memory
+// takes a while to give it back (a gigabyte, a second on a busy machine), and a release must not wait for that.
+// One thread for the whole library, started with the first such decoder; it reaps what it holds before the
+// library goes.
 class Reaper
 {
 public:
@@ -111,11 +141,11 @@ public:
             thread.join();
     }
 
-    void reapLater (pid_t child)
+    void reapLater (Descriptor pidfd)
     {
         {
             const std::lock_guard<std::mutex> hold (mutex);
-            waiting.push_back (child);
+            waiting.push_back (std::move (pidfd));
             if (! thread.joinable())
                 thread = std::thread ([this] { run(); });
         }
@@ -131,10 +161,11 @@ private:
             wake.wait (hold, [this] { return ending || ! waiting.empty(); });
             if (waiting.empty())
                 return;
-            const pid_t child = waiting.back();
+            const Descriptor pidfd = std::move (waiting.back());
             waiting.pop_back();
             hold.unlock();
-            while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR)
+            siginfo_t info {};
+            while (::waitid (P_PIDFD, (id_t) pidfd.get(), &info, WEXITED) < 0 && errno == EINTR)
             {
             }
             hold.lock();
@@ -143,31 +174,52 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::vector<pid_t> waiting;
+    std::vector<Descriptor> waiting;
     bool ending = false;
     std::thread thread;
 };
 
 Reaper reaper;
 
-// Ends the decoder without waiting for it to be gone: it is reaped at once when it already is, else by the
-// reaper (a host that reaps every child, or ignores SIGCHLD, may reap it first).
-void killAndReap (pid_t child)
+// How the decoder ended, once it has.
+struct Ending
 {
-    ::kill (child, SIGKILL);
-    pid_t done = -1;
-    while ((done = ::waitpid (child, nullptr, WNOHANG)) < 0 && errno == EINTR)
+    bool known = false; // false when the host reaped it first: only its output tells
+    siginfo_t info {};
+};
+
+// Reaps the decoder if it has ended; true when it has (or was reaped by the host already).
+bool reapIfEnded (const Descriptor& pidfd, Ending& ending)
+{
+    siginfo_t info {};
+    int result = 0;
+    while ((result = ::waitid (P_PIDFD, (id_t) pidfd.get(), &info, WEXITED | WNOHANG)) < 0 && errno == EINTR)
     {
     }
-    if (done == 0)
-        reaper.reapLater (child);
+    if (result < 0) // ECHILD: a host that reaps every child, or ignores SIGCHLD, was first
+        return true;
+    if (info.si_pid == 0)
+        return false;
+    ending.known = true;
+    ending.info = info;
+    return true;
 }
-juce::File findDecoderBesideThisCode()
+
+// Ends the decoder without waiting for it to be gone: reaped at once when it already is, else by the reaper.
+void killAndReap (Descriptor pidfd)
 {
-    const auto* here = reinterpret_cast<const void*> (&findDecoderBesideThisCode);
+    ::pidfd_send_signal (pidfd.get(), SIGKILL, nullptr, 0); // refused harmlessly when it has gone
+    Ending ending;
+    if (! reapIfEnded (pidfd, ending))
+        reaper.reapLater (std::move (pidfd));
+}
+
+std::string decoderNextToLibrary()
+{
+    const auto* here = reinterpret_cast<const void*> (&decoderNextToLibrary);
     Dl_info info {};
     if (::dladdr (here, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/')
-        return juce::File (juce::CharPointer_UTF8 (info.dli_fname)).getSiblingFile (referenceDecoderName);
+        return decoderBeside (info.dli_fname);
 
     // The loader names the main program, and a library opened by a relative path, as they were given: the
     // kernel's map of this process names the file this code was mapped from in full.
@@ -179,88 +231,154 @@ juce::File findDecoderBesideThisCode()
         const auto path = line.find ('/');
         if (std::sscanf (line.c_str(), "%llx-%llx", &start, &end) == 2 && start <= address && address < end
             && path != std::string::npos)
-            return juce::File (juce::CharPointer_UTF8 (line.c_str() + path)).getSiblingFile (referenceDecoderName);
+            return decoderBeside (line.c_str() + path);
     }
     return {};
 }
+
+ReferenceDecoding withFault (ReferenceDecoding result, DecoderFault why, DecoderFault* fault)
+{
+    if (fault != nullptr)
+        *fault = why;
+    return result;
+}
 } // namespace
 
-juce::File referenceDecoderBesideThisCode()
+std::string decoderBeside (const char* libraryPath)
+{
+    const std::string path (libraryPath);
+    const auto slash = path.rfind ('/');
+    if (slash == std::string::npos)
+        return {};
+    return path.substr (0, slash + 1) + referenceDecoderName;
+}
+
+const std::string& referenceDecoderBesideThisCode()
 {
     // Where this code lies does not change while it is loaded: looked up once (every new instance asks).
-    static const juce::File decoder = findDecoderBesideThisCode();
+    static const std::string decoder = decoderNextToLibrary();
     return decoder;
 }
 
-ReferenceDecoding decodeReferenceInProcess (const juce::File& file, float* curve, const std::atomic<bool>& stop,
-                                           const juce::File& decoder, double wallSeconds)
+juce::String decoderPathForDisplay (const std::string& decoder)
 {
-    if (! decoder.existsAsFile())
-        return ReferenceDecoding::decoderUnavailable;
+    juce::String shown;
+    const auto* bytes = decoder.c_str();
+    for (auto remaining = decoder.size(); remaining > 0;)
+    {
+        // The longest run that is valid UTF-8 is taken whole; a byte that starts none shows as '?'.
+        std::size_t valid = 0;
+        while (valid < remaining && juce::CharPointer_UTF8::isValidString (bytes, (int) (valid + 1)))
+            ++valid;
+        if (valid == 0)
+        {
+            shown << "?";
+            ++bytes;
+            --remaining;
+            continue;
+        }
+        shown << juce::String (juce::CharPointer_UTF8 (bytes), valid);
+        bytes += valid;
+        remaining -= valid;
+    }
+    return shown;
+}
+
+juce::String ffmpegLibraryPackages()
+{
+    return "libavformat" + juce::String (LIBAVFORMAT_VERSION_MAJOR) + ", libavcodec" + juce::String (LIBAVCODEC_VERSION_MAJOR)
+           + ", libavutil" + juce::String (LIBAVUTIL_VERSION_MAJOR) + " and libswresample" + juce::String (LIBSWRESAMPLE_VERSION_MAJOR);
+}
+
+ReferenceDecoding decodeReferenceInProcess (const juce::File& file, float* curve, const std::atomic<bool>& stop,
+                                           const std::string& decoder, double wallSeconds, DecoderFault* fault)
+{
+    const UntrustedFile opened (file);
+    return decodeReferenceInProcess (opened, file.getFileExtension(), curve, stop, decoder, wallSeconds, fault);
+}
+
+ReferenceDecoding decodeReferenceInProcess (const UntrustedFile& file, const juce::String& extension, float* curve,
+                                           const std::atomic<bool>& stop, const std::string& decoder,
+                                           double wallSeconds, DecoderFault* fault)
+{
+    withFault (ReferenceDecoding::analysed, DecoderFault::none, fault);
+    if (! file.isOpen())
+        return ReferenceDecoding::unreadable;
 
     Pipe pipe;
-    if (pipe.readEnd < 0)
-        return ReferenceDecoding::decoderUnavailable;
-    const pid_t child = startDecoder (decoder, file, pipe);
-    pipe.closeWriteEnd(); // the decoder holds its own: the end of its output is the end of the reply
+    if (pipe.readEnd.get() < 0)
+        return withFault (ReferenceDecoding::decoderUnavailable, DecoderFault::missing, fault);
+    const pid_t child = decoder.empty() ? -1 : startDecoder (decoder, file.descriptorToHandOver(), extension, pipe);
+    pipe.writeEnd.reset(); // the decoder holds its own: the end of its output is the end of the reply
     if (child <= 0)
-        return ReferenceDecoding::decoderUnavailable;
+        return withFault (ReferenceDecoding::decoderUnavailable, DecoderFault::missing, fault);
 
-    // The decoder is ended, and reaped, on every way out but its own exit.
-    const auto ended = [child] (ReferenceDecoding result)
+    // From here on the decoder is known by its pidfd only. When even that cannot be had, it has ended and been
+    // reaped by the host already (or the host is out of descriptors): its output alone tells.
+    Descriptor pidfd (::pidfd_open (child, 0));
+    Ending ending;
+    bool ended = pidfd.get() < 0;
+    if (ended)
+        ::fcntl (pipe.readEnd.get(), F_SETFL, O_NONBLOCK);
+
+    // The decoder is ended, and reaped, on every way out but its own end.
+    const auto killed = [&pidfd] (ReferenceDecoding result)
     {
-        killAndReap (child);
+        if (pidfd.get() >= 0)
+            killAndReap (std::move (pidfd));
         return result;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (wallSeconds);
     reference_reply::Bytes reply {};
     std::size_t received = 0;
-    for (;;)
+    bool outputEnded = false;
+    while (! (outputEnded && ended))
     {
         if (stop.load())
-            return ended (ReferenceDecoding::stopped);
+            return killed (ReferenceDecoding::stopped);
         if (std::chrono::steady_clock::now() > deadline)
-            return ended (ReferenceDecoding::unreadable);
+            return killed (ReferenceDecoding::unreadable);
 
-        pollfd watch { pipe.readEnd, POLLIN, 0 };
-        const int ready = ::poll (&watch, 1, pollMilliseconds);
+        pollfd watch[2] { { outputEnded ? -1 : pipe.readEnd.get(), POLLIN, 0 }, { ended ? -1 : pidfd.get(), POLLIN, 0 } };
+        const int ready = ::poll (watch, 2, pollMilliseconds);
         if (ready < 0 && errno != EINTR)
-            return ended (ReferenceDecoding::unreadable);
+            return killed (ReferenceDecoding::unreadable);
         if (ready <= 0)
             continue;
 
-        // One byte more than a reply holds, so that a longer output shows as one.
-        unsigned char chunk[reference_reply::size + 1];
-        const auto got = ::read (pipe.readEnd, chunk, reference_reply::size + 1 - received);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) // the end of its output, or a broken pipe
-            break;
-        if (received + (std::size_t) got > reference_reply::size)
-            return ended (ReferenceDecoding::unreadable);
-        std::copy_n (chunk, got, reply.data() + received);
-        received += (std::size_t) got;
+        if (watch[1].revents != 0)
+        {
+            ended = reapIfEnded (pidfd, ending);
+            // Gone: only a process it left behind could still hold its output open. What it wrote is in the pipe
+            // already; the rest of the wait reads that without waiting for an end that may never come.
+            if (ended && ! outputEnded)
+                ::fcntl (pipe.readEnd.get(), F_SETFL, O_NONBLOCK);
+        }
+        if (watch[0].revents != 0 || (ended && ! outputEnded))
+        {
+            // One byte more than a reply holds, so that a longer output shows as one.
+            unsigned char chunk[reference_reply::size + 1];
+            const auto got = ::read (pipe.readEnd.get(), chunk, reference_reply::size + 1 - received);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) // the end of its output, a broken pipe, or nothing more from a decoder that has gone
+                outputEnded = true;
+            else if (received + (std::size_t) got > reference_reply::size)
+                return killed (ReferenceDecoding::unreadable);
+            else
+            {
+                std::copy_n (chunk, got, reply.data() + received);
+                received += (std::size_t) got;
+            }
+        }
     }
 
-    // The output has ended: the decoder is exiting (or has closed it and gone astray: the clock still ends it).
-    for (;;)
-    {
-        int status = 0;
-        const pid_t done = ::waitpid (child, &status, WNOHANG);
-        const bool gone = done == child || (done < 0 && errno == ECHILD);
-        if (gone)
-        {
-            const bool exitedWell = done < 0 || (WIFEXITED (status) && WEXITSTATUS (status) == 0);
-            if (exitedWell && reference_reply::decode (reply.data(), received, curve) > 0)
-                return ReferenceDecoding::analysed;
-            return ReferenceDecoding::unreadable;
-        }
-        if (done < 0 && errno != EINTR)
-            return ended (ReferenceDecoding::unreadable);
-        if (stop.load())
-            return ended (ReferenceDecoding::stopped);
-        if (std::chrono::steady_clock::now() > deadline)
-            return ended (ReferenceDecoding::unreadable);
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    if (ending.known && ending.info.si_code == CLD_EXITED && decoder_exit::couldNotRun (ending.info.si_status))
+        return withFault (ReferenceDecoding::decoderUnavailable,
+                          ending.info.si_status == decoder_exit::loaderMissing ? DecoderFault::libraries : DecoderFault::refused, fault);
+
+    const bool exitedWell = ! ending.known || (ending.info.si_code == CLD_EXITED && ending.info.si_status == decoder_exit::replied);
+    if (exitedWell && reference_reply::decode (reply.data(), received, curve) > 0)
+        return ReferenceDecoding::analysed;
+    return ReferenceDecoding::unreadable;
 }

@@ -107,23 +107,28 @@ int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const 
 
 int analyseReferenceAudioFile (const juce::File& file, float* curve, const std::atomic<bool>* stop)
 {
+    return analyseReferenceAudioStream (std::make_unique<UntrustedFileStream> (file, stop), file.getFileExtension(), curve, stop);
+}
+
+int analyseReferenceAudioStream (std::unique_ptr<UntrustedFileStream> stream, const juce::String& extension, float* curve,
+                                 const std::atomic<bool>* stop)
+{
+    if (stream == nullptr || ! stream->openedOk())
+        return 0;
+
     juce::AudioFormatManager formats;
     registerReferenceFormats (formats);
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = dynamic_cast<FfmpegAudioFormat*> (formats.getKnownFormat (i));
-        if (format == nullptr || ! format->canHandleFile (file))
+        if (format == nullptr || ! format->getFileExtensions().contains (extension, true))
             continue;
-
-        auto stream = std::make_unique<UntrustedFileStream> (file, stop);
-        if (! stream->openedOk())
-            return 0;
 
         const auto fileBytes = stream->getTotalLength();
         const auto reader = format->createStoppableReader (std::move (stream), stop);
         if (reader == nullptr)
-            continue;
+            return 0;
 
         const ReferenceAnalysisLimits limits { mostSamplesIn (*reader, fileBytes),
                                                [&reader] { return reader->decodedEverything(); },

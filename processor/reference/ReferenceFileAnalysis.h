@@ -1,10 +1,13 @@
 #pragma once
 
+#include "processor/state/UntrustedFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 
 // Average spectrum of a reference audio file, reduced to the 256-band curve.
 
@@ -40,3 +43,8 @@ int analyseReferenceAudio (juce::AudioFormatReader& reader, float* curve, const 
 // the file's size and by where the decoder runs out of audio; 0 when it cannot be decoded, is too short or
 // stop was raised. Once stop is raised, the analysis ends within a read of the file or a frame's work.
 int analyseReferenceAudioFile (const juce::File& file, float* curve, const std::atomic<bool>* stop = nullptr);
+
+// The same for a file opened already (the reference decoder is handed its file open), read as the format of
+// extension (".wav", ".flac", ...; letter case does not count).
+int analyseReferenceAudioStream (std::unique_ptr<UntrustedFileStream> stream, const juce::String& extension, float* curve,
+                                 const std::atomic<bool>* stop = nullptr);

@@ -9,26 +9,36 @@ UntrustedFile::UntrustedFile (const juce::File& file)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer; a device could wait too.
     const int opened = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (opened < 0)
+    if (opened < 0 || ! keepIfRegular (opened))
         return;
-
-    struct stat status {};
-    if (::fstat (opened, &status) != 0 || ! S_ISREG (status.st_mode))
-    {
-        ::close (opened);
-        return;
-    }
 
     // A regular file never blocks; the flag goes so that reads behave as ordinary reads.
     const int flags = ::fcntl (opened, F_GETFL);
     if (flags < 0 || ::fcntl (opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
     {
         ::close (opened);
-        return;
+        descriptor = -1;
+        bytes = 0;
     }
+}
 
+UntrustedFile::UntrustedFile (int openedDescriptor)
+{
+    if (openedDescriptor >= 0)
+        keepIfRegular (openedDescriptor);
+}
+
+bool UntrustedFile::keepIfRegular (int opened)
+{
+    struct stat status {};
+    if (::fstat (opened, &status) != 0 || ! S_ISREG (status.st_mode))
+    {
+        ::close (opened);
+        return false;
+    }
     descriptor = opened;
     bytes = (juce::int64) status.st_size;
+    return true;
 }
 
 UntrustedFile::~UntrustedFile()
@@ -68,6 +78,11 @@ bool UntrustedFile::isRegularFile (const juce::File& name)
 //==============================================================================
 UntrustedFileStream::UntrustedFileStream (const juce::File& file, const std::atomic<bool>* stopFlag)
     : source (file), stop (stopFlag)
+{
+}
+
+UntrustedFileStream::UntrustedFileStream (int openedDescriptor, const std::atomic<bool>* stopFlag)
+    : source (openedDescriptor), stop (stopFlag)
 {
 }
 

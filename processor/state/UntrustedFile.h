@@ -13,6 +13,9 @@ class UntrustedFile
 {
 public:
     explicit UntrustedFile (const juce::File& file);
+    // Takes over a descriptor opened elsewhere (the reference decoder is handed its file open), kept only when it
+    // is a regular file; it is closed otherwise.
+    explicit UntrustedFile (int openedDescriptor);
     ~UntrustedFile();
 
     // False when the file is missing, cannot be opened or is not a regular file; it then reads nothing.
@@ -20,6 +23,9 @@ public:
 
     // The file's size when it was opened.
     juce::int64 size() const noexcept { return bytes; }
+
+    // The open descriptor (close-on-exec), to hand to a process of ours; -1 when not open. Still owned here.
+    int descriptorToHandOver() const noexcept { return descriptor; }
 
     // Reads up to maxBytes from the current position: the bytes read, 0 at the end, -1 on an error.
     int read (void* destination, int maxBytes);
@@ -32,6 +38,8 @@ public:
     static bool isRegularFile (const juce::File& name);
 
 private:
+    bool keepIfRegular (int opened);
+
     int descriptor = -1;
     juce::int64 bytes = 0;
 
@@ -44,6 +52,8 @@ class UntrustedFileStream : public juce::InputStream
 {
 public:
     UntrustedFileStream (const juce::File& file, const std::atomic<bool>* stopFlag = nullptr);
+    // Over a descriptor opened elsewhere, which the stream takes over (UntrustedFile (int)).
+    UntrustedFileStream (int openedDescriptor, const std::atomic<bool>* stopFlag = nullptr);
 
     bool openedOk() const noexcept { return source.isOpen(); }
 

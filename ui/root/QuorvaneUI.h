@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/reference/ReferenceDecoderProcess.h"
 #include "ui/widgets/Bars.h"
 #include "ui/widgets/CachedText.h"
 #include "ui/widgets/FavouriteStar.h"
@@ -255,6 +256,10 @@ private:
 
 // The reference name shown on the EQ panel: the state property "matchRefName", empty when absent.
 juce::String referenceName (QuorvaneProcessor&);
+
+// What the status box says when a reference file could not be analysed because the decoder could not run: the
+// likely cause and what to do about it.
+juce::String referenceDecoderFaultText (DecoderFault);
 
 // The file name SAVE gives a typed preset name: trimmed, without control characters, path separators,
 // characters other systems refuse or leading dots, and short enough for any file system; empty when

@@ -44,9 +44,24 @@ void QuorvaneUI::reportMissingReferenceDecoder()
     if (missing == referenceDecoderMissingShown)
         return;
     referenceDecoderMissingShown = missing;
-    showStatus (statusNaming ("Reference files cannot be analysed: ", referenceDecoderBesideThisCode().getFullPathName(),
-                              " is missing or cannot run - reinstall QUORVANE"),
-                4.0);
+    showStatus (referenceDecoderFaultText (processor.referenceDecoderFault()), 4.0);
+}
+
+juce::String referenceDecoderFaultText (DecoderFault fault)
+{
+    const juce::String cannot ("Reference files cannot be analysed: ");
+    switch (fault)
+    {
+        case DecoderFault::libraries:
+            return cannot + "FFmpeg's libraries are missing or of another version - install " + ffmpegLibraryPackages();
+        case DecoderFault::refused:
+            return cannot + "this system refuses the decoder its limits or sandbox - reinstall QUORVANE";
+        case DecoderFault::none:
+        case DecoderFault::missing:
+        default:
+            return statusNaming (cannot, decoderPathForDisplay (referenceDecoderBesideThisCode()),
+                                 " is missing or cannot run - reinstall QUORVANE");
+    }
 }
 
 void QuorvaneUI::fromSidechainClicked()
