@@ -289,8 +289,9 @@ TEST_F (UntrustedFilesTest, ChoicesOutOfRangeInAProjectOrAPresetOpenTheEditorInR
 // curve the analysis gives in this process, and refuses a file whose sample tables would take gigabytes.
 TEST (UntrustedFiles, TheBundleCarriesAReferenceDecoderThatWorks)
 {
-    const auto decoder = juce::File (QUORVANE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux").getChildFile (referenceDecoderName);
-    ASSERT_TRUE (decoder.existsAsFile()) << decoder.getFullPathName();
+    const auto decoderFile = juce::File (QUORVANE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux").getChildFile (referenceDecoderName);
+    ASSERT_TRUE (decoderFile.existsAsFile()) << decoderFile.getFullPathName();
+    const auto decoder = decoderFile.getFullPathName().toStdString();
     const std::atomic<bool> stop { false };
 
     const auto tone = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bundle-tone.flac");

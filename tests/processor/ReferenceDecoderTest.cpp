@@ -10,6 +10,9 @@
 #include "support/ToneFiles.h"
 
 #include <chrono>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <limits>
@@ -20,6 +23,11 @@ using namespace testing_support;
 
 namespace
 {
+std::string pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
 juce::File scratchFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("decoder");
@@ -92,8 +100,8 @@ std::vector<ChildProcess> decodersRunning()
 
 TEST (ReferenceDecoder, GivesTheCurveOfTheAnalysisInThisProcessForEveryFormat)
 {
-    const auto decoder = referenceDecoderBesideThisCode();
-    ASSERT_TRUE (decoder.existsAsFile()) << decoder.getFullPathName();
+    const auto& decoder = referenceDecoderBesideThisCode();
+    ASSERT_TRUE (juce::File (decoder).existsAsFile()) << decoder;
     const std::atomic<bool> stop { false };
 
     for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg", ".mp3", ".m4a" })
@@ -137,7 +145,7 @@ TEST (ReferenceDecoder, ADecoderThatFailsInAnyWayReadsAsAnUnreadableFileAndIsRea
         { "aborts", "kill -ABRT $$", ReferenceDecoding::unreadable },
         { "is killed", "kill -KILL $$", ReferenceDecoding::unreadable },
         { "aborts after a whole reply", "cat " + good + "; kill -ABRT $$", ReferenceDecoding::unreadable },
-        { "fails after a whole reply", "cat " + good + "; exit 3", ReferenceDecoding::unreadable },
+        { "fails after a whole reply", "cat " + good + "; exit 9", ReferenceDecoding::unreadable },
         { "says nothing", "exit 0", ReferenceDecoding::unreadable },
         { "says something else", "printf 'not a reply'", ReferenceDecoding::unreadable },
         { "says too much", "cat " + good + "; printf x", ReferenceDecoding::unreadable },
@@ -162,7 +170,7 @@ TEST (ReferenceDecoder, ADecoderThatFailsInAnyWayReadsAsAnUnreadableFileAndIsRea
         float curve[numCurveBands];
         std::fill (std::begin (curve), std::end (curve), 7.0f);
 
-        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, decoder, wallSeconds), c.expected) << c.what;
+        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, pathOf (decoder), wallSeconds), c.expected) << c.what;
         if (c.expected == ReferenceDecoding::analysed)
             EXPECT_EQ (std::memcmp (curve, ramp.data(), sizeof (curve)), 0) << c.what;
         else
@@ -172,7 +180,7 @@ TEST (ReferenceDecoder, ADecoderThatFailsInAnyWayReadsAsAnUnreadableFileAndIsRea
     EXPECT_TRUE (noChildLeft());
 }
 
-TEST (ReferenceDecoder, ADecoderThatCannotStartSaysSo)
+TEST (ReferenceDecoder, ADecoderThatCannotStartOrCannotRunHereSaysWhy)
 {
     const auto file = scratchFolder().getChildFile ("any.wav");
     file.replaceWithText ("not read");
@@ -181,12 +189,135 @@ TEST (ReferenceDecoder, ADecoderThatCannotStartSaysSo)
     notExecutable.setExecutePermission (false);
     const std::atomic<bool> stop { false };
 
-    for (const auto& decoder : { scratchFolder().getChildFile ("missing"), notExecutable, scratchFolder() })
+    struct Case
+    {
+        const char* what;
+        juce::File decoder;
+        DecoderFault fault;
+    };
+    const Case cases[] {
+        { "is missing", scratchFolder().getChildFile ("missing"), DecoderFault::missing },
+        { "is not executable", notExecutable, DecoderFault::missing },
+        { "is a folder", scratchFolder(), DecoderFault::missing },
+        { "lacks FFmpeg's libraries (the loader's exit)", fakeDecoder ("loader.sh", "exit 127"), DecoderFault::libraries },
+        { "cannot be run by the loader", fakeDecoder ("cannot-run.sh", "exit 126"), DecoderFault::refused },
+        { "is refused its limits", fakeDecoder ("limits.sh", "exit 3"), DecoderFault::refused },
+        { "is refused its filter", fakeDecoder ("filter.sh", "exit 5"), DecoderFault::refused },
+        { "is given arguments it does not take", fakeDecoder ("usage.sh", "exit 2"), DecoderFault::refused },
+    };
+    for (const auto& c : cases)
     {
         float curve[numCurveBands] {};
-        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, decoder), ReferenceDecoding::decoderUnavailable)
-            << decoder.getFullPathName();
+        DecoderFault fault = DecoderFault::none;
+        EXPECT_EQ (decodeReferenceInProcess (file, curve, stop, pathOf (c.decoder), referenceDecoderSeconds, &fault),
+                   ReferenceDecoding::decoderUnavailable)
+            << c.what;
+        EXPECT_EQ (fault, c.fault) << c.what;
     }
+    EXPECT_TRUE (noChildLeft());
+}
+
+// A host that ignores SIGCHLD has its children reaped by the kernel: the decoder's process id is free as soon as it
+// ends, and may be given to another process while a process the decoder left behind still holds the reply's pipe.
+// The plug-in signals its decoder only through the pidfd it took at the start, so that process is never touched.
+TEST (ReferenceDecoder, AProcessThatOnlyHasTheDecodersOldIdIsNeverSignalled)
+{
+    const auto grandchildFile = scratchFolder().getChildFile ("grandchild.pid");
+    grandchildFile.deleteFile();
+    const auto decoder = fakeDecoder ("leaves-a-child.sh", "sleep 1000 & echo $! > '" + grandchildFile.getFullPathName() + "'; exit 0");
+    const auto file = scratchFolder().getChildFile ("any.wav");
+    file.replaceWithText ("not read");
+
+    const auto previous = std::signal (SIGCHLD, SIG_IGN);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> done { false };
+    ReferenceDecoding result = ReferenceDecoding::analysed;
+    std::thread analysis ([&]
+    {
+        float curve[numCurveBands] {};
+        result = decodeReferenceInProcess (file, curve, stop, pathOf (decoder), 60.0);
+        done = true;
+    });
+
+    ASSERT_TRUE (pumpUntil ([&] { return grandchildFile.existsAsFile() && grandchildFile.loadFileAsString().getIntValue() > 0; }));
+    const int decoderPid = decoder.withFileExtension ("pid").loadFileAsString().getIntValue();
+    ASSERT_TRUE (pumpUntil ([&] { return ::kill (decoderPid, 0) != 0 && errno == ESRCH; })) << "the kernel never reaped it";
+
+    // Where the system allows it (root), a new process is made to take the decoder's old id, as one would in time.
+    pid_t sentinel = -1;
+    if (::geteuid() == 0)
+    {
+        for (int attempt = 0; attempt < 20 && sentinel != decoderPid; ++attempt)
+        {
+            if (sentinel > 0)
+                ::kill (sentinel, SIGKILL);
+            std::ofstream ("/proc/sys/kernel/ns_last_pid") << decoderPid - 1;
+            sentinel = ::fork();
+            if (sentinel == 0)
+            {
+                ::pause();
+                ::_exit (0);
+            }
+        }
+    }
+
+    stop = true;
+    analysis.join();
+    EXPECT_EQ (result == ReferenceDecoding::unreadable || result == ReferenceDecoding::stopped, true);
+    if (sentinel > 0)
+    {
+        EXPECT_EQ (sentinel, decoderPid) << "the decoder's id could not be given to another process here";
+        // A process sent SIGKILL takes a moment to be gone: give a wrong kill that moment to show.
+        EXPECT_FALSE (pumpUntil ([&] { return ::kill (sentinel, 0) != 0; }, 0.5)) << "a process that took the decoder's old id was signalled";
+        ::kill (sentinel, SIGKILL);
+    }
+    const int grandchild = grandchildFile.loadFileAsString().getIntValue();
+    EXPECT_EQ (::kill (grandchild, 0), 0) << "the process the decoder left behind is not ours to end";
+    ::kill (grandchild, SIGKILL);
+    std::signal (SIGCHLD, previous);
+}
+
+// The file is opened at the drop and handed to the decoder open: a drag source that removes its temporary file as
+// soon as the drop is done takes nothing from the analysis.
+TEST (ReferenceDecoder, AFileRemovedRightAfterItsDropIsAnalysed)
+{
+    const auto file = scratchFolder().getChildFile ("temporary.flac");
+    ASSERT_TRUE (writeToneFile (file, 2.0));
+    QuorvaneProcessor processor;
+    processor.loadReferenceFile (file);
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (waitForReferenceAnalysis (processor, [&] { processor.updateReferenceAnalysis(); }));
+    EXPECT_EQ (processor.lastReferenceDecoding(), ReferenceDecoding::analysed);
+    EXPECT_EQ (processor.getValueTreeState().state["matchRefName"].toString(), "temporary.flac");
+}
+
+// The decoder's path is the library's folder as the loader's bytes: a folder whose name is not UTF-8 (Latin-1 here)
+// still leads to the decoder, and the decoder there runs.
+TEST (ReferenceDecoder, ABundleInAFolderWhoseNameIsNotUtf8FindsItsDecoder)
+{
+    const std::string folder = scratchFolder().getFullPathName().toStdString() + "/Pr\xe9r\xe9glages";
+    EXPECT_EQ (decoderBeside ((folder + "/Quorvane.vst3/Contents/x86_64-linux/Quorvane.so").c_str()),
+               folder + "/Quorvane.vst3/Contents/x86_64-linux/quorvane-decoder");
+    EXPECT_EQ (decoderBeside ("Quorvane.so"), "");
+
+    ::mkdir (folder.c_str(), 0755);
+    const auto copied = folder + "/" + referenceDecoderName;
+    {
+        std::ifstream from (referenceDecoderBesideThisCode(), std::ios::binary);
+        std::ofstream to (copied, std::ios::binary | std::ios::trunc);
+        to << from.rdbuf();
+    }
+    ASSERT_EQ (::chmod (copied.c_str(), 0755), 0);
+
+    const auto tone = scratchFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (writeToneFile (tone, 2.0));
+    float here[numCurveBands] {}, there[numCurveBands] {};
+    const std::atomic<bool> stop { false };
+    ASSERT_GT (analyseReferenceAudioFile (tone, here), 0);
+    ASSERT_EQ (decodeReferenceInProcess (tone, there, stop, decoderBeside ((folder + "/Quorvane.so").c_str())), ReferenceDecoding::analysed);
+    EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0);
+    ::unlink (copied.c_str());
+    ::rmdir (folder.c_str());
 }
 
 // The processor keeps what it had when its decoder fails: the reference, its name and the whole state.
@@ -221,7 +352,7 @@ TEST (ReferenceDecoder, AFailedDecoderLeavesTheReferenceAndTheStateAsTheyWere)
     };
     for (const auto& c : cases)
     {
-        processor.useReferenceDecoder (c.decoder);
+        processor.useReferenceDecoder (pathOf (c.decoder));
         processor.loadReferenceFile (other);
         ASSERT_TRUE (waitForReferenceAnalysis (processor, pickUp)) << c.what;
         pickUp();
@@ -249,7 +380,7 @@ TEST (ReferenceDecoder, ReleasingThePlugInEndsAndReapsAHangingDecoderAtOnce)
     file.replaceWithText ("not read");
 
     auto processor = std::make_unique<QuorvaneProcessor>();
-    processor->useReferenceDecoder (decoder);
+    processor->useReferenceDecoder (pathOf (decoder));
     processor->loadReferenceFile (file);
     ASSERT_TRUE (pumpUntil ([&] { return decoder.withFileExtension ("pid").existsAsFile(); })) << "the decoder never started";
 

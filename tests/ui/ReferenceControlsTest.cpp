@@ -184,7 +184,7 @@ TEST_F (ReferenceControlsTest, UnreadableOrTooShortFilesKeepThePreviousReference
     }
 }
 
-TEST_F (ReferenceControlsTest, AMissingDecoderIsSaidOnceAndKeepsTheReference)
+TEST_F (ReferenceControlsTest, ADecoderThatCannotRunIsSaidOnceWithItsLikelyCauseAndKeepsTheReference)
 {
     const auto good = audioFolder().getChildFile ("Good.wav");
     ASSERT_TRUE (writeToneFile (good, 1.0));
@@ -192,18 +192,47 @@ TEST_F (ReferenceControlsTest, AMissingDecoderIsSaidOnceAndKeepsTheReference)
     finishAnalysis();
     ASSERT_EQ (ui::referenceName (h.processor), "Good.wav");
 
-    h.processor.useReferenceDecoder (audioFolder().getChildFile ("no-decoder-here"));
-    drop ({ good.getFullPathName() });
-    finishAnalysis();
-    root().tick (1.0 / 30.0);
-    EXPECT_EQ (status(), ui::statusNaming ("Reference files cannot be analysed: ", referenceDecoderBesideThisCode().getFullPathName(),
-                                           " is missing or cannot run - reinstall QUORVANE"));
-    EXPECT_EQ (ui::referenceName (h.processor), "Good.wav");
+    // Stand-ins that end as the dynamic loader does without FFmpeg's libraries, and as a decoder refused its limits.
+    const auto standIn = [] (const juce::String& name, int status)
+    {
+        const auto script = audioFolder().getChildFile (name);
+        script.replaceWithText ("#!/bin/sh\nexit " + juce::String (status) + "\n", false, false, "\n");
+        script.setExecutePermission (true);
+        return script.getFullPathName().toStdString();
+    };
+    struct Case
+    {
+        const char* what;
+        std::string decoder;
+        juce::String said;
+    };
+    const Case cases[] {
+        { "missing", audioFolder().getChildFile ("no-decoder-here").getFullPathName().toStdString(),
+          ui::statusNaming ("Reference files cannot be analysed: ", juce::String (referenceDecoderBesideThisCode()),
+                            " is missing or cannot run - reinstall QUORVANE") },
+        { "without FFmpeg's libraries", standIn ("loader.sh", 127),
+          "Reference files cannot be analysed: FFmpeg's libraries are missing or of another version - install "
+              + ffmpegLibraryPackages() },
+        { "refused its limits", standIn ("limits.sh", 3),
+          "Reference files cannot be analysed: this system refuses the decoder its limits or sandbox - reinstall QUORVANE" },
+    };
+    for (const auto& c : cases)
+    {
+        h.processor.useReferenceDecoder (c.decoder);
+        drop ({ good.getFullPathName() });
+        finishAnalysis();
+        root().tick (1.0 / 30.0);
+        EXPECT_EQ (status(), c.said) << c.what;
+        EXPECT_TRUE (c.said.contains ("libavformat") == (c.decoder.find ("loader") != std::string::npos)) << c.what;
+        // Whole in the box: the box is sized in design units, the same at every scale of the editor.
+        EXPECT_LE (ui::textWidth (ui::statusFont(), c.said) + 32.0f, ui::statusBoxMaxWidth) << c.what;
+        EXPECT_EQ (ui::referenceName (h.processor), "Good.wav") << c.what;
 
-    // Said once for each analysis that found no decoder, not at every refresh.
-    root().toastText = {};
-    root().tick (1.0 / 30.0);
-    EXPECT_EQ (status(), "");
+        // Said once for each analysis that found no decoder to run, not at every refresh.
+        root().toastText = {};
+        root().tick (1.0 / 30.0);
+        EXPECT_EQ (status(), "") << c.what;
+    }
 }
 
 TEST_F (ReferenceControlsTest, FromSidechainNeedsEightLoudSidechainFrames)
