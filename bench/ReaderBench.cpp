@@ -137,6 +137,7 @@ const bool registered = []
         { "reference-cover-picture-8000px.mp3", 0 },
         { "reference-flac-head-64kib.flac", (juce::int64) 600 << 20 },
         { "reference-mp3-head-4kib.mp3", (juce::int64) 20 << 30 },
+        { "reference-wav-mp3-head-4kib.wav", (juce::int64) 20 << 30 },
     };
     for (const auto& [name, size] : references)
         benchmark::RegisterBenchmark ((std::string ("ReadHostile/reference/") + name).c_str(), analyseHostileReference, name, size)

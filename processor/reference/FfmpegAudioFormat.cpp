@@ -53,15 +53,19 @@ const std::string& audioDecoderList()
 // here so that readAllowance stays above it.
 constexpr juce::int64 streamInfoProbeBytes = 5000000;
 
-// How much of the file may be read past the last packet of our stream that came out (or, before the first,
-// past the header): beyond it the file reads as ended. Junk that no packet ever comes out of ends here
-// instead of at the end of the file: a download cut short and padded with zeros, which FFmpeg's FLAC and
-// MP3 parsers keep whole while they look for a frame (600 MB of it made the FLAC parser abort; 20 GB took
-// the MP3 parser 260 s and 2 GB). Ordinary files never come near it: the header and its tags (a cover
-// picture of any size) are read before the count starts, after that the bytes are the stream's own
-// packets, and before the first is handed out the stream-information pass reads at most its probe size of
-// them (audio of more than 1 MB a second beside a cover picture reads that far).
-constexpr juce::int64 readAllowance = 8 << 20;
+// The file reads as ended readAllowance (FfmpegAudioFormat.h) past the last audio the decoder gave out (a
+// decoded frame appended to the buffer) or, before the first, past the header; a rewind starts the count
+// afresh. Junk that yields no audio ends there instead of at the end of the file: a download cut short and
+// padded with zeros, which FFmpeg's FLAC and MP3 parsers keep whole while they look for a frame (600 MB of
+// it made the FLAC parser abort; 20 GB took the MP3 parser 260 s and 2 GB), and which the WAV demuxer cuts
+// into packets of any bytes, so that counted from packets the count would start afresh at every one of
+// them while the MP3 decoder eats their zeros without giving a frame (20 GB ran until the decoder
+// process's limit of processor time ended it). Ordinary files never come near it: the header and its
+// tags (a cover picture of any size) are read before the count starts, after that every packet or few of
+// the stream give audio, and before the first frame the stream-information pass reads at most its probe
+// size of them (audio of more than 1 MB a second beside a cover picture reads that far) and keeps the
+// packets the first frame is decoded from.
+constexpr juce::int64 readAllowance = FfmpegAudioFormat::readAllowance;
 static_assert (readAllowance > streamInfoProbeBytes + 16 * ioBufferSize, "the stream information must fit within the allowance");
 
 // No analysis reads more than 600 s; a length the file does not tell is taken as this.
@@ -286,7 +290,10 @@ private:
                 const bool appended = appendFrame();
                 av_frame_unref (frame);
                 if (appended)
+                {
+                    readsLeft = readAllowance;
                     return true;
+                }
                 finished = true;
             }
             else if (received == AVERROR (EAGAIN) && ! draining)
@@ -305,10 +312,7 @@ private:
     {
         while (av_read_frame (container, packet) >= 0)
         {
-            const bool ours = packet->stream_index == streamIndex;
-            if (ours)
-                readsLeft = readAllowance;
-            const int sent = ours ? avcodec_send_packet (decoder, packet) : -1;
+            const int sent = packet->stream_index == streamIndex ? avcodec_send_packet (decoder, packet) : -1;
             av_packet_unref (packet);
             if (sent == 0)
                 return;

@@ -12,8 +12,8 @@
 // Read-only: each format demuxes only its own container, from the stream it is given, and refuses every
 // attempt to open another file or URL. Only audio is decoded, by the decoders of the audio these six
 // containers carry: every other stream (a cover picture, video, subtitles) is dropped unread and never
-// decoded. Past the header, the stream reads as ended a few MB after the last packet of audio that came
-// out, so junk that yields no audio ends there rather than at the end of the file.
+// decoded. Past the header, the stream reads as ended a few MB after the last audio the decoder gave out,
+// so junk that yields no audio ends there rather than at the end of the file.
 class FfmpegAudioFormat : public juce::AudioFormat
 {
 public:
@@ -23,6 +23,12 @@ public:
     static std::unique_ptr<FfmpegAudioFormat> ogg();
     static std::unique_ptr<FfmpegAudioFormat> mp3();
     static std::unique_ptr<FfmpegAudioFormat> mpeg4();
+
+    // How many bytes of the stream a reader reads past the last audio it decoded (or, before the first, past
+    // the header) before the stream reads as ended. Junk after only a little audio may be read up to twice
+    // that: the stream-information pass may read one allowance of it before the first audio is decoded
+    // (from the packets that pass kept), and the count starts afresh there.
+    static constexpr juce::int64 readAllowance = 8 << 20;
 
     // What the reader of this format gives beside the samples.
     class Reader : public juce::AudioFormatReader

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -103,9 +105,36 @@ bool waitUntilReadPast (const juce::File& file, juce::int64 offset)
     return false;
 }
 
+// What the analysing thread spent on an analysis: its processor time, and the bytes it read (its read
+// calls, as the kernel counts them in /proc/thread-self/io; -1 when it does not).
+struct ThreadCost
+{
+    double processorSeconds = 0.0;
+    juce::int64 bytesRead = 0;
+};
+
+double processorSecondsOfThisThread()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+juce::int64 bytesReadByThisThread()
+{
+    std::ifstream io ("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
 // Analyses file as the plug-in's analysis does, in this process; an analysis still running after `seconds`
-// is stopped, so that a runaway one fails the test's bound rather than running on for minutes.
-int analyseStoppedAfter (const juce::File& file, float* curve, double seconds)
+// is stopped, so that a runaway one fails the test's bound rather than running on for minutes. When given,
+// threadCost receives what the analysis cost the thread it ran on (this one).
+int analyseStoppedAfter (const juce::File& file, float* curve, double seconds, ThreadCost* threadCost = nullptr)
 {
     std::atomic<bool> stop { false };
     std::mutex mutex;
@@ -117,7 +146,15 @@ int analyseStoppedAfter (const juce::File& file, float* curve, double seconds)
         if (! ended.wait_for (lock, std::chrono::duration<double> (seconds), [&] { return done; }))
             stop = true;
     });
+    const auto bytesBefore = bytesReadByThisThread();
+    const auto processorBefore = processorSecondsOfThisThread();
     const int frames = analyseReferenceAudioFile (file, curve, &stop);
+    if (threadCost != nullptr)
+    {
+        threadCost->processorSeconds = processorSecondsOfThisThread() - processorBefore;
+        const auto bytesAfter = bytesReadByThisThread();
+        threadCost->bytesRead = bytesBefore >= 0 && bytesAfter >= 0 ? bytesAfter - bytesBefore : -1;
+    }
     {
         const std::lock_guard<std::mutex> lock (mutex);
         done = true;
@@ -909,11 +946,17 @@ TEST (UntrustedReference, ZerosAfterTheStartOfAFileEndWithinAFewMegabytes)
 {
     // The start of a valid file followed by zeros, as a download cut short after its space was reserved
     // leaves it (sparse files): FFmpeg's FLAC parser kept 600 MB of them and then aborted the process, its
-    // MP3 parser worked through 20 GB for minutes. Each ends a few MB past the last audio that came out,
-    // refused or with the curve of what audio there was.
+    // MP3 parser worked through 20 GB for minutes, and in a WAV declaring MP3 the WAV demuxer made packets of
+    // the zeros, which the MP3 decoder took without ever giving a frame, until the decoder process's limit of
+    // processor time ended it. Each ends within the read allowance past the last audio that came out,
+    // refused or with the curve of what audio there was: the analysing thread reads the file's start, at
+    // most one allowance of zeros before the first audio (the stream-information pass reads ahead) and one
+    // past the last, and takes well under a second of processor time (about 0.1 s; the WAV's zeros were
+    // otherwise read for as long as they lasted, 64 MiB of them in 0.7 s, 20 GB for minutes).
     const std::pair<const char*, juce::int64> cases[] = {
         { "reference-flac-head-64kib.flac", (juce::int64) 600 << 20 },
         { "reference-mp3-head-4kib.mp3", (juce::int64) 20 << 30 },
+        { "reference-wav-mp3-head-4kib.wav", (juce::int64) 20 << 30 },
     };
     const double bound = runawayFactor * quietHostileReferenceSeconds * budgetTimeScale;
     for (const auto& [name, size] : cases)
@@ -924,8 +967,12 @@ TEST (UntrustedReference, ZerosAfterTheStartOfAFileEndWithinAFewMegabytes)
 
         float curve[numCurveBands] {};
         int frames = -1;
-        const auto cost = measureCost ([&] { frames = analyseStoppedAfter (file, curve, bound); });
+        ThreadCost thread;
+        const auto cost = measureCost ([&] { frames = analyseStoppedAfter (file, curve, bound, &thread); });
         expectBounded (cost, quietHostileReferenceSeconds, readHeapMegabytes, name);
+        EXPECT_LT (thread.processorSeconds, 1.0 * budgetTimeScale) << name;
+        EXPECT_GE (thread.bytesRead, 0) << "the kernel reports no per-thread read counts";
+        EXPECT_LT (thread.bytesRead, reproducer (name).getSize() + 2 * FfmpegAudioFormat::readAllowance + (1 << 20)) << name;
         EXPECT_GE (frames, 0) << name;
         EXPECT_TRUE (frames == 0 || isFiniteCurve (curve)) << name;
         file.deleteFile();
