@@ -391,6 +391,30 @@ TEST (ReferenceDecoder, ReleasingThePlugInEndsAndReapsAHangingDecoderAtOnce)
     EXPECT_TRUE (wasReaped (decoder));
 }
 
+// A WAV that declares MP3, holds a little of it and then zeros: the WAV demuxer makes packets of any bytes and the
+// MP3 decoder eats zeros without giving a frame, so the decoder reads only as far as its allowance past the last
+// decoded audio, well within a second of its processor time.
+TEST (ReferenceDecoder, JunkAfterTheAudioOfAWavEndsWithinASecondOfTheDecodersTime)
+{
+    const auto grown = scratchFolder().getChildFile ("reference-wav-mp3-head-4kib.wav");
+    ASSERT_TRUE (juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).getChildFile (grown.getFileName()).copyFileTo (grown));
+    ASSERT_EQ (::truncate (grown.getFullPathName().toRawUTF8(), (off_t) 64 << 20), 0);
+
+    const auto childSeconds = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_CHILDREN, &usage);
+        return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+               + 1.0e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const double before = childSeconds();
+    float curve[numCurveBands] {};
+    const std::atomic<bool> stop { false };
+    EXPECT_NE (decodeReferenceInProcess (grown, curve, stop, referenceDecoderBesideThisCode()), ReferenceDecoding::decoderUnavailable);
+    EXPECT_LT (childSeconds() - before, 1.0) << "the decoder read the zeros to the end";
+    grown.deleteFile();
+}
+
 // Files that once aborted the host, took gigabytes or held it for seconds: each ends, refused or kept, within
 // the drop's bound, this process's memory does not grow with it, and a release while the decoder works on it
 // returns at once and leaves no process behind.
