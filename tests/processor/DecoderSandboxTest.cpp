@@ -3,6 +3,8 @@
 // output and /dev/null only, no environment, its limits and the filter in place, while the descriptors the
 // plug-in holds for it are never inherited by anything else the host starts.
 #include "processor/plugin/QuorvaneProcessor.h"
+#include "processor/reference/ReferenceDecoderExit.h"
+#include "processor/reference/ReferenceDecoderReply.h"
 #include "support/ChildProcesses.h"
 #include "support/TestProcessor.h"
 #include "support/ToneFiles.h"
@@ -47,8 +49,8 @@ struct Ended
     int signal = 0;
 };
 
-// Runs the probe with its arguments, standard input and output as given (-1: /dev/null), and waits for it.
-pid_t startProbe (const juce::StringArray& arguments, int input = -1, int output = -1)
+// Starts a program with its arguments, standard input and output as given (-1: /dev/null).
+pid_t start (const std::string& program, const juce::StringArray& arguments, int input = -1, int output = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -61,7 +63,6 @@ pid_t startProbe (const juce::StringArray& arguments, int input = -1, int output
     else
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
-    const auto program = probe().getFullPathName().toStdString();
     std::vector<std::string> words { program };
     for (const auto& argument : arguments)
         words.push_back (argument.toStdString());
@@ -75,6 +76,11 @@ pid_t startProbe (const juce::StringArray& arguments, int input = -1, int output
         child = -1;
     posix_spawn_file_actions_destroy (&actions);
     return child;
+}
+
+pid_t startProbe (const juce::StringArray& arguments, int input = -1, int output = -1)
+{
+    return start (probe().getFullPathName().toStdString(), arguments, input, output);
 }
 
 Ended waitFor (pid_t child)
@@ -237,4 +243,46 @@ TEST (DecoderSandbox, TheDecoderRunsWithItsFileItsOutputAndDevNullOnlyNoEnvironm
     ::kill (decoder, SIGCONT);
     ASSERT_TRUE (waitForReferenceAnalysis (processor, [&] { processor.updateReferenceAnalysis(); }, 60.0));
     EXPECT_EQ (processor.lastReferenceDecoding(), ReferenceDecoding::analysed);
+}
+
+// The decoder reads nothing for a process that is not its parent (a host that died while it started leaves it to
+// another), nor with arguments the plug-in never gives: it ends at once, saying nothing, with its own status.
+TEST (DecoderSandbox, TheDecoderEndsBeforeReadingWhenItsParentIsNotTheHostOrItsArgumentsAreNotOurs)
+{
+    const auto tone = scratchFolder().getChildFile ("tone.wav");
+    ASSERT_TRUE (writeToneFile (tone, 1.0));
+    const juce::String us (::getpid());
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int status;
+    };
+    const Case cases[] {
+        { "its parent is another process", { ".wav", "2" }, decoder_exit::hostGone },
+        { "no process id", { ".wav" }, decoder_exit::badUsage },
+        { "a process id that is not a number", { ".wav", "12x" }, decoder_exit::badUsage },
+        { "an extension that is not one", { "wav", us }, decoder_exit::badUsage },
+        { "an extension with a path in it", { "./../x", us }, decoder_exit::badUsage },
+        { "its own parent, as the plug-in starts it", { ".wav", us }, decoder_exit::replied },
+    };
+    for (const auto& c : cases)
+    {
+        const int file = ::open (tone.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        int reply[2];
+        ASSERT_EQ (::pipe2 (reply, O_CLOEXEC), 0);
+        const pid_t decoder = start (referenceDecoderBesideThisCode(), c.arguments, file, reply[1]);
+        ::close (file);
+        ::close (reply[1]);
+        ASSERT_GT (decoder, 0) << c.what;
+
+        std::string said;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read (reply[0], chunk, sizeof (chunk))) > 0;)
+            said.append (chunk, (size_t) got);
+        ::close (reply[0]);
+        const auto ended = waitFor (decoder);
+        EXPECT_TRUE (ended.exited && ended.code == c.status) << c.what << ": exit " << ended.code << ", signal " << ended.signal;
+        EXPECT_EQ (said.size(), c.status == decoder_exit::replied ? reference_reply::size : 0u) << c.what;
+    }
 }
