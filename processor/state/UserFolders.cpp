@@ -1,5 +1,6 @@
 #include "processor/state/UserFolders.h"
 
+#include "processor/state/UntrustedFile.h"
 #include "processor/state/UntrustedText.h"
 
 namespace
@@ -53,4 +54,10 @@ bool userFolders::juceMayReadUserDirs()
     // name's status, which opens nothing).
     const auto file = userDirsFile();
     return ! file.existsAsFile() || bytesOfUntrustedFile (file, largestUserDirsFile).has_value();
+}
+
+bool userFolders::userDirsTooLarge()
+{
+    const UntrustedFile file (userDirsFile());
+    return file.isOpen() && file.size() > largestUserDirsFile;
 }

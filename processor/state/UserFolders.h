@@ -32,4 +32,8 @@ juce::File userDirsFile();
 // Whether JUCE itself may read user-dirs.dirs now: it is missing, or a regular file that the reader above
 // takes. JUCE's file browser looks up the desktop folder as it is built, so the editor opens one only then.
 bool juceMayReadUserDirs();
+
+// Whether user-dirs.dirs is a regular file larger than the reader above takes (largestUserDirsFile): why JUCE
+// may not read it, when that is the reason.
+bool userDirsTooLarge();
 } // namespace userFolders

@@ -71,6 +71,7 @@ TEST_F (UserFoldersTest, EveryOrdinaryUserDirsFileGivesTheFoldersJuceGives)
         EXPECT_EQ (userFolders::applicationData(), home().getChildFile (c.config)) << c.what;
         EXPECT_EQ (userFolders::music(), home().getChildFile (c.music)) << c.what;
         EXPECT_TRUE (userFolders::juceMayReadUserDirs()) << c.what;
+        EXPECT_FALSE (userFolders::userDirsTooLarge()) << c.what;
     }
 
     // An absolute folder.
@@ -89,17 +90,20 @@ TEST_F (UserFoldersTest, AFileTooLargeReadsAsNoFile)
     EXPECT_EQ (userFolders::music(), home().getChildFile ("Music"));
     EXPECT_EQ (userFolders::applicationData(), home().getChildFile (".config"));
     EXPECT_FALSE (userFolders::juceMayReadUserDirs());
+    EXPECT_TRUE (userFolders::userDirsTooLarge());
 
     // One byte less is read.
     large.pop_back();
     ASSERT_TRUE (userFolders::userDirsFile().replaceWithData (large.data(), large.size()));
     EXPECT_EQ (userFolders::music(), home().getChildFile ("Musik"));
     EXPECT_TRUE (userFolders::juceMayReadUserDirs());
+    EXPECT_FALSE (userFolders::userDirsTooLarge());
 
     // A folder in its place, which JUCE does not read either.
     ASSERT_TRUE (userFolders::userDirsFile().deleteFile());
     ASSERT_TRUE (userFolders::userDirsFile().createDirectory());
     EXPECT_TRUE (userFolders::juceMayReadUserDirs());
+    EXPECT_FALSE (userFolders::userDirsTooLarge());
     EXPECT_EQ (userFolders::music(), juce::File::getSpecialLocation (juce::File::userMusicDirectory));
     EXPECT_EQ (userFolders::music(), home().getChildFile ("Music"));
     ASSERT_TRUE (userFolders::userDirsFile().deleteRecursively());
