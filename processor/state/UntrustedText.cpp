@@ -6,6 +6,24 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+bool startsAsUtf16 (const char* bytes, size_t size)
+{
+    return size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                         || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+}
+
+// The bytes as text when they are valid UTF-8 throughout; they hold no zero byte (the callers end the text at
+// the first one).
+std::optional<juce::String> textFromUtf8 (const char* bytes, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return std::nullopt;
+    return juce::String::fromUTF8 (bytes, (int) size);
+}
+} // namespace
+
 std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -15,8 +33,7 @@ std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t siz
     if (size > (size_t) std::numeric_limits<int>::max())
         return std::nullopt;
 
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+    if (startsAsUtf16 (bytes, size))
     {
         // JUCE's UTF-16 conversion reads whole code units inside the given size and writes well-formed
         // UTF-8 (a zero unit ends the text), so any such bytes are safe to read.
@@ -29,11 +46,49 @@ std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t siz
         size -= 3;
     }
 
-    size = ::strnlen (bytes, size);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return std::nullopt;
+    return textFromUtf8 (bytes, ::strnlen (bytes, size));
+}
 
-    return juce::String::fromUTF8 (bytes, (int) size);
+std::vector<std::optional<juce::String>> linesFromUntrustedBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    // UTF-16 always reads as text; its lines are split as the UTF-8 of that text.
+    std::optional<juce::String> whole;
+    if (startsAsUtf16 (bytes, size))
+    {
+        whole = textFromUntrustedBytes (bytes, size);
+        if (! whole.has_value())
+            return {};
+        bytes = whole->toRawUTF8();
+        size = whole->getNumBytesAsUTF8();
+    }
+    else if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    // In UTF-8 a CR or LF byte is never part of another character, so the lines are found on the bytes
+    // and each is checked on its own.
+    const char* const end = bytes + ::strnlen (bytes, size);
+    std::vector<std::optional<juce::String>> lines;
+    for (const char* p = bytes; p != end;)
+    {
+        const char* lineEnd = p;
+        while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        lines.push_back (textFromUtf8 (p, (size_t) (lineEnd - p)));
+
+        p = lineEnd;
+        if (p != end && *p == '\r' && p + 1 != end && p[1] == '\n')
+            ++p;
+        if (p != end)
+            ++p;
+    }
+    return lines;
 }
 
 std::optional<juce::MemoryBlock> bytesOfUntrustedFile (const juce::File& file, juce::int64 largestSize)

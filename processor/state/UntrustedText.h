@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // Text from bytes that come from outside the plug-in: a host's saved state and the files in the user's
 // folders (user presets, the settings file, the captured-reference file, the favourites file), any of which
@@ -14,6 +15,13 @@
 // byte-order mark. The text ends at the first zero byte, as the C string it is read as would. Nothing when
 // the bytes are not valid UTF-8: such text is unreadable.
 std::optional<juce::String> textFromUntrustedBytes (const void* data, size_t size);
+
+// The bytes as lines, for a reader that takes one line at a time: read as textFromUntrustedBytes reads them
+// (the byte-order marks, UTF-16, the first zero byte ends the text), split at CR LF, CR or LF as
+// juce::StringArray::addLines splits, except that a line that is not valid UTF-8 is nothing rather than the
+// whole text: the other lines are read all the same. A line end at the very end starts no further line.
+// One pass over the bytes.
+std::vector<std::optional<juce::String>> linesFromUntrustedBytes (const void* data, size_t size);
 
 // The bytes of a file that holds at most largestSize bytes. Nothing when the file is missing, cannot be read,
 // is no regular file (UntrustedFile.h) or is larger: its size is looked at before anything is read, and no

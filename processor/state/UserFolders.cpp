@@ -1,20 +1,22 @@
 #include "processor/state/UserFolders.h"
 
+#include "processor/state/UntrustedFile.h"
 #include "processor/state/UntrustedText.h"
 
 namespace
 {
 juce::File xdgFolder (const char* name, const char* fallback)
 {
-    const auto text = textFromUntrustedFile (userFolders::userDirsFile(), userFolders::largestUserDirsFile);
-    if (text.has_value())
+    const auto bytes = bytesOfUntrustedFile (userFolders::userDirsFile(), userFolders::largestUserDirsFile);
+    if (bytes.has_value())
     {
-        juce::StringArray lines;
-        lines.addLines (*text);
-
-        for (const auto& each : lines)
+        // A line that is no valid text (a comment in Latin-1, say) is passed over; the others still count.
+        for (const auto& each : linesFromUntrustedBytes (bytes->getData(), bytes->getSize()))
         {
-            const auto line = each.trimStart();
+            if (! each.has_value())
+                continue;
+
+            const auto line = each->trimStart();
             if (! line.startsWith (name))
                 continue;
 
@@ -52,4 +54,10 @@ bool userFolders::juceMayReadUserDirs()
     // name's status, which opens nothing).
     const auto file = userDirsFile();
     return ! file.existsAsFile() || bytesOfUntrustedFile (file, largestUserDirsFile).has_value();
+}
+
+bool userFolders::userDirsTooLarge()
+{
+    const UntrustedFile file (userDirsFile());
+    return file.isOpen() && file.size() > largestUserDirsFile;
 }

@@ -251,6 +251,43 @@ TEST (UntrustedText, ReadsValidTextInEveryEncodingAndRefusesInvalidUtf8)
     EXPECT_EQ (textFromUntrustedBytes (withZero.data(), withZero.size()), juce::String ("<a/>"));
 }
 
+TEST (UntrustedText, LinesAreSplitAsJuceSplitsThemAndEachIsCheckedOnItsOwn)
+{
+    std::string utf16le = "\xFF\xFE";
+    for (const char c : std::string ("a\r\n\xE9"))
+        utf16le += { c, '\0' };
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<const char*> lines; // UTF-8; nullptr: a line that is not valid text
+    } cases[] = {
+        { "every line end", "a\r\nb\rc\n\nd", { "a", "b", "c", "", "d" } },
+        { "a line end at the end", "a\n", { "a" } },
+        { "invalid lines between valid ones", "\xEF\xBB\xBFx\n\xF7y\r\nz\xC3\xA9\rM\xFCsik\n", { "x", nullptr, "z\xC3\xA9", nullptr } },
+        { "a character cut by a line end", "\xE2\n\x82\xAC", { nullptr, nullptr } },
+        { "a byte-order mark counts only at the start", "a\n\xEF\xBB\xBF" "b\n\xFF\xFE" "c", { "a", "\xEF\xBB\xBF" "b", nullptr } },
+        { "a zero byte ends the text", { "a\nb\0\nc", 6 }, { "a", "b" } },
+        { "UTF-16", utf16le, { "a", "\xC3\xA9" } },
+        { "nothing", "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lines = linesFromUntrustedBytes (c.bytes.data(), c.bytes.size());
+        ASSERT_EQ (lines.size(), c.lines.size()) << c.what;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_EQ (lines[i].has_value(), c.lines[i] != nullptr) << c.what << ", line " << i;
+            if (lines[i].has_value() && c.lines[i] != nullptr)
+            {
+                EXPECT_EQ (*lines[i], juce::String::fromUTF8 (c.lines[i])) << c.what << ", line " << i;
+            }
+        }
+    }
+}
+
 TEST (UntrustedText, FilesAreMeasuredBeforeTheyAreRead)
 {
     const auto file = scratch ("sized.txt");

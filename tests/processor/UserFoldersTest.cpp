@@ -53,6 +53,8 @@ TEST_F (UserFoldersTest, EveryOrdinaryUserDirsFileGivesTheFoldersJuceGives)
         { "a byte-order mark", "\xEF\xBB\xBFXDG_MUSIC_DIR=\"$HOME/Musik\"\n", ".config", "Musik" },
         { "a longer name that starts alike", "XDG_MUSIC_DIRS=\"$HOME/Musik\"\n", ".config", "Musik" },
         { "no line end", "XDG_CONFIG_HOME=$HOME/conf", "conf", "Music" },
+        // Latin-1, not UTF-8: each such line alone is passed over (JUCE reads another name from it, no folder's).
+        { "lines that are no UTF-8", "XDG_CONFIG_HOME=\"$HOME/conf\"\n# Musik f\xFCr alle\nXDG_MUSIC_DIR=\"$HOME/M\xFCsik\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n", "conf", "Musik" },
     };
 
     for (const auto& c : cases)
@@ -69,6 +71,7 @@ TEST_F (UserFoldersTest, EveryOrdinaryUserDirsFileGivesTheFoldersJuceGives)
         EXPECT_EQ (userFolders::applicationData(), home().getChildFile (c.config)) << c.what;
         EXPECT_EQ (userFolders::music(), home().getChildFile (c.music)) << c.what;
         EXPECT_TRUE (userFolders::juceMayReadUserDirs()) << c.what;
+        EXPECT_FALSE (userFolders::userDirsTooLarge()) << c.what;
     }
 
     // An absolute folder.
@@ -77,28 +80,30 @@ TEST_F (UserFoldersTest, EveryOrdinaryUserDirsFileGivesTheFoldersJuceGives)
     EXPECT_EQ (userFolders::music(), juce::File (absoluteMusik));
 }
 
-TEST_F (UserFoldersTest, AFileTooLargeOrNoTextReadsAsNoFile)
+TEST_F (UserFoldersTest, AFileTooLargeReadsAsNoFile)
 {
-    // JUCE would take these; here they give the folders a missing file gives, and the file browser stays shut.
+    // JUCE would take it; here it gives the folders a missing file gives, and the file browser stays shut.
     std::string large = "XDG_MUSIC_DIR=\"$HOME/Musik\"\n";
-    large.append ((size_t) userFolders::largestUserDirsFile, '#');
-    const std::string notText = "XDG_MUSIC_DIR=\"$HOME/Musik\"\n\xF7\n";
-
-    for (const std::string* bytes : std::initializer_list<const std::string*> { &large, &notText })
-    {
-        ASSERT_TRUE (userFolders::userDirsFile().replaceWithData (bytes->data(), bytes->size()));
-        EXPECT_EQ (userFolders::music(), home().getChildFile ("Music")) << bytes->size();
-        EXPECT_EQ (userFolders::applicationData(), home().getChildFile (".config")) << bytes->size();
-    }
-    EXPECT_TRUE (userFolders::juceMayReadUserDirs()) << "a regular file within the cap is JUCE's to read";
+    large.append ((size_t) userFolders::largestUserDirsFile + 1 - large.size(), '#');
 
     ASSERT_TRUE (userFolders::userDirsFile().replaceWithData (large.data(), large.size()));
+    EXPECT_EQ (userFolders::music(), home().getChildFile ("Music"));
+    EXPECT_EQ (userFolders::applicationData(), home().getChildFile (".config"));
     EXPECT_FALSE (userFolders::juceMayReadUserDirs());
+    EXPECT_TRUE (userFolders::userDirsTooLarge());
+
+    // One byte less is read.
+    large.pop_back();
+    ASSERT_TRUE (userFolders::userDirsFile().replaceWithData (large.data(), large.size()));
+    EXPECT_EQ (userFolders::music(), home().getChildFile ("Musik"));
+    EXPECT_TRUE (userFolders::juceMayReadUserDirs());
+    EXPECT_FALSE (userFolders::userDirsTooLarge());
 
     // A folder in its place, which JUCE does not read either.
     ASSERT_TRUE (userFolders::userDirsFile().deleteFile());
     ASSERT_TRUE (userFolders::userDirsFile().createDirectory());
     EXPECT_TRUE (userFolders::juceMayReadUserDirs());
+    EXPECT_FALSE (userFolders::userDirsTooLarge());
     EXPECT_EQ (userFolders::music(), juce::File::getSpecialLocation (juce::File::userMusicDirectory));
     EXPECT_EQ (userFolders::music(), home().getChildFile ("Music"));
     ASSERT_TRUE (userFolders::userDirsFile().deleteRecursively());

@@ -125,12 +125,12 @@ TEST_F (FavouritesStoreTest, FailedWriteIsReportedAndNotShownAsAFavourite)
 TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOneIsNeverOverwritten)
 {
     // Key lines of 19 bytes, as long as a short preset name makes them; 20,000 different keys repeat.
-    const auto keyLines = [] (int count)
+    const auto keyLines = [] (int count, const char* lineEnd = "\r\n")
     {
         juce::MemoryOutputStream out;
-        out << "#onlyFavs=1\r\n";
+        out << "#onlyFavs=1" << lineEnd;
         for (int i = 0; i < count; ++i)
-            out << "user:Preset " << juce::String (i % 20000).paddedLeft ('0', 5) << "\r\n";
+            out << "user:Preset " << juce::String (i % 20000).paddedLeft ('0', 5) << lineEnd;
         return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
     };
 
@@ -142,6 +142,8 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
     } cases[] = {
         { "3,000 lines (57 kB)", keyLines (3000), 3000 },
         { "64 kB of lines", keyLines (3448), 3448 },
+        // 63.3 KiB as written by a tool that ends lines with LF alone; with CR LF the same keys take 66.8 KiB.
+        { "3,600 lines ended by LF (63 kB)", keyLines (3600, "\n"), 3600 },
         { "25,000 lines (475 kB)", keyLines (25000), -1 },
         { "100,000 lines (1.9 MB)", keyLines (100000), -1 },
         { "10 MB of one line", std::string (10 << 20, 'x'), -1 },
@@ -170,6 +172,22 @@ TEST_F (FavouritesStoreTest, AnyFileIsReadOrRefusedWithinBudgetAndAnUnreadableOn
             EXPECT_EQ (store->keys.size(), c.keys) << c.what;
             EXPECT_TRUE (store->favouritesOnly) << c.what;
             EXPECT_TRUE (store->isFavourite ("Preset 02999", true)) << c.what;
+
+            // Removing a star saves a file that is still read whole, and putting it back fits again.
+            EXPECT_FALSE (store->toggle ("Preset 02999", true)) << c.what;
+            EXPECT_FALSE (store->lastSaveFailed) << c.what;
+            EXPECT_LE (file().getSize(), (juce::int64) c.bytes.size()) << c.what;
+            EXPECT_EQ (fileBytes().containsChar ('\r'), c.bytes.find ('\r') != std::string::npos) << c.what << ": other line ends";
+            {
+                FavouritesStore reader ("Quorvane");
+                EXPECT_FALSE (reader.unreadable) << c.what;
+                EXPECT_EQ (reader.keys.size(), c.keys - 1) << c.what;
+                EXPECT_TRUE (reader.favouritesOnly) << c.what;
+                EXPECT_FALSE (reader.hasKey ("user:Preset 02999")) << c.what;
+            }
+            EXPECT_TRUE (store->toggle ("Preset 02999", true)) << c.what;
+            EXPECT_FALSE (store->lastSaveFailed) << c.what;
+            EXPECT_EQ (FavouritesStore ("Quorvane").keys.size(), c.keys) << c.what;
             continue;
         }
 

@@ -171,18 +171,19 @@ TEST_F (NonRegularFilesTest, AUserDirsFileThatIsNoOrdinaryFileLeavesEveryFolderW
     {
         const char* what;
         std::function<bool()> make;
+        const char* refusal; // how the editor says why it opens no file browser
     } cases[] = {
-        { "a FIFO", [&] { return makeFifo (userDirs); } },
+        { "a FIFO", [&] { return makeFifo (userDirs); }, " is not a readable file" },
         { "a sparse file of 10 GB", [&]
           {
               userDirs.deleteFile();
               return userDirs.create().wasOk() && ::truncate (userDirs.getFullPathName().toRawUTF8(), (off_t) 10 << 30) == 0;
-          } },
+          }, " is too large" },
         { "a link to /dev/zero", [&]
           {
               userDirs.deleteFile();
               return juce::File ("/dev/zero").createSymbolicLink (userDirs, true);
-          } },
+          }, " is not a readable file" },
     };
 
     for (const auto& c : cases)
@@ -223,7 +224,7 @@ TEST_F (NonRegularFilesTest, AUserDirsFileThatIsNoOrdinaryFileLeavesEveryFolderW
             h.root().presetMenuResult (9002, {}); // "Load from file..."
             EXPECT_EQ (h.root().fileChooser, nullptr) << c.what;
             EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << c.what;
-            EXPECT_EQ (shownStatus (h.root()), "No file browser: " + userDirs.getFullPathName() + " is not a readable file") << c.what;
+            EXPECT_EQ (shownStatus (h.root()), "No file browser: " + userDirs.getFullPathName() + c.refusal) << c.what;
         }
         editorDone = true;
         watchdog.join();

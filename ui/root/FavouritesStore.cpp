@@ -35,6 +35,7 @@ void FavouritesStore::load()
     keys.clear();
     keySet.clear();
     favouritesOnly = false;
+    lineEnd = "\r\n";
     lastFileTime = file.getLastModificationTime();
     lastFileSize = file.getSize();
 
@@ -53,6 +54,8 @@ void FavouritesStore::load()
         auto end = p;
         if (*p == '\r' && *(p + 1) == '\n')
             ++p;
+        else if (! p.isEmpty())
+            lineEnd = "\n"; // a line ended by CR or LF alone
         if (! p.isEmpty())
             ++p;
 
@@ -89,9 +92,9 @@ bool FavouritesStore::save()
     // written.
     juce::String text;
     if (favouritesOnly)
-        text << modeLine << "\r\n";
+        text << modeLine << lineEnd;
     for (const auto& key : keys)
-        text << key << "\r\n";
+        text << key << lineEnd;
 
     lastSaveFull = (juce::int64) text.getNumBytesAsUTF8() > largestFile;
     if (lastSaveFull)

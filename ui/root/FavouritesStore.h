@@ -13,6 +13,9 @@
 // A file that is not valid UTF-8 or larger than 64 kB is unreadable: it reads as no keys and the mode
 // off, and changes leave it as it is (they fail as a failed write does). A change whose file would pass
 // 64 kB fails the same way, before anything is written (lastSaveFull): the file keeps what it held.
+// A file read with a line ended otherwise (LF alone, as most tools on Linux write) is written with LF,
+// which is never longer than the line end it replaces: rewritten without a key, a UTF-8 file that was read
+// is never longer than it was, so removing a favourite or the mode always fits.
 //
 // Another instance may change the file at any time. Queries re-read it when its modification time or
 // size differs from what this store last saw; changes always re-read it first, so a change made
@@ -65,6 +68,8 @@ private:
         size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hashCode64(); }
     };
     std::unordered_set<juce::String, KeyHash> keySet; // the same keys as keys
+
+    const char* lineEnd = "\r\n"; // what save() ends lines with: CR LF, or LF for a file read with others
 
     void addKey (const juce::String& key);
 

@@ -608,7 +608,9 @@ void QuorvaneUI::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, 
     if (! userFolders::juceMayReadUserDirs())
     {
         fileChooser.reset();
-        showStatus (statusNaming ("No file browser: ", userFolders::userDirsFile().getFullPathName(), " is not a readable file"), 4.0);
+        showStatus (statusNaming ("No file browser: ", userFolders::userDirsFile().getFullPathName(),
+                                  userFolders::userDirsTooLarge() ? " is too large" : " is not a readable file"),
+                    4.0);
         return;
     }
 
