@@ -5,6 +5,7 @@
 #include "processor/plugin/BypassDelay.h"
 #include "processor/reference/FftAnalysisBlock.h"
 #include "processor/reference/ReferenceDecoderProcess.h"
+#include "processor/plugin/WakeUp.h"
 #include "processor/plugin/GuardedTreeFlush.h"
 #include "processor/params/ParameterLayout.h"
 #include "processor/state/StateChoices.h"
@@ -245,6 +246,7 @@ private:
     // The analysis of a dropped reference file: one at a time, a newer drop stops the one before.
     std::thread referenceThread;
     std::atomic<bool> referenceStop { false };
+    WakeUp referenceWake; // readable from the stop to the next analysis: the waiting analysis sleeps on it
     std::string referenceDecoder = referenceDecoderBesideThisCode(); // message thread
     std::atomic<ReferenceDecoding> lastDecoding { ReferenceDecoding::unreadable };
     std::atomic<int> decoderMissingCount { 0 };

@@ -149,10 +149,12 @@ void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
 
 void QuorvaneProcessor::stopReferenceAnalysis()
 {
-    // The analysis ends its decoder within a few milliseconds of the flag, whatever the decoder is doing.
+    // The analysis ends its decoder as soon as the flag and the wake-up arrive, whatever the decoder is doing.
     referenceStop.store (true);
+    referenceWake.raise();
     if (referenceThread.joinable())
         referenceThread.join();
+    referenceWake.clear();
     referenceStop.store (false);
 }
 
@@ -163,7 +165,7 @@ void QuorvaneProcessor::analyseReferenceFile (const UntrustedFile& opened, const
     float curve[numCurveBands] {};
     DecoderFault fault = DecoderFault::none;
     const auto decoding = decodeReferenceInProcess (opened, file.getFileExtension(), curve, referenceStop, decoder,
-                                                    referenceDecoderSeconds, &fault);
+                                                    referenceDecoderSeconds, &fault, referenceWake.descriptor());
     if (decoding == ReferenceDecoding::decoderUnavailable)
     {
         lastFault.store (fault);

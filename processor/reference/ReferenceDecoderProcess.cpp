@@ -34,7 +34,7 @@ extern "C"
 
 namespace
 {
-// How often the wait looks at the stop flag and the clock while the decoder says nothing.
+// How often the wait looks at the stop flag while the decoder says nothing and no descriptor wakes it at a stop.
 constexpr int pollMilliseconds = 5;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -299,7 +299,7 @@ ReferenceDecoding decodeReferenceInProcess (const juce::File& file, float* curve
 
 ReferenceDecoding decodeReferenceInProcess (const UntrustedFile& file, const juce::String& extension, float* curve,
                                            const std::atomic<bool>& stop, const std::string& decoder,
-                                           double wallSeconds, DecoderFault* fault)
+                                           double wallSeconds, DecoderFault* fault, int stopWake)
 {
     withFault (ReferenceDecoding::analysed, DecoderFault::none, fault);
     if (! file.isOpen())
@@ -339,8 +339,11 @@ ReferenceDecoding decodeReferenceInProcess (const UntrustedFile& file, const juc
         if (std::chrono::steady_clock::now() > deadline)
             return killed (ReferenceDecoding::unreadable);
 
-        pollfd watch[2] { { outputEnded ? -1 : pipe.readEnd.get(), POLLIN, 0 }, { ended ? -1 : pidfd.get(), POLLIN, 0 } };
-        const int ready = ::poll (watch, 2, pollMilliseconds);
+        pollfd watch[3] { { outputEnded ? -1 : pipe.readEnd.get(), POLLIN, 0 }, { ended ? -1 : pidfd.get(), POLLIN, 0 },
+                          { stopWake, POLLIN, 0 } };
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        const int timeout = stopWake >= 0 ? (int) std::clamp<long long> (left.count() + 1, 1, 1000) : pollMilliseconds;
+        const int ready = ::poll (watch, 3, timeout);
         if (ready < 0 && errno != EINTR)
             return killed (ReferenceDecoding::unreadable);
         if (ready <= 0)

@@ -55,12 +55,15 @@ juce::String ffmpegLibraryPackages();
 // take under 2 s), so only a decoder that has gone astray reaches it.
 constexpr double referenceDecoderSeconds = 120.0;
 
-// Runs decoder on the opened file (read as the format of extension, ".wav" ...) and waits for its reply, looking
-// at stop every few milliseconds; ends the decoder when stop is raised or after wallSeconds, and always reaps it.
-// curve is written only when the result is analysed; fault, when given, says why a result is decoderUnavailable.
+// Runs decoder on the opened file (read as the format of extension, ".wav" ...) and waits for its reply; ends the
+// decoder when stop is raised or after wallSeconds, and always reaps it. The wait sleeps until the decoder speaks
+// or ends, or stopWake (an eventfd or pipe, when given) becomes readable, as it does once stop is raised; without
+// one it looks at stop every few milliseconds. curve is written only when the result is analysed; fault, when
+// given, says why a result is decoderUnavailable.
 ReferenceDecoding decodeReferenceInProcess (const UntrustedFile& file, const juce::String& extension, float* curve,
                                            const std::atomic<bool>& stop, const std::string& decoder,
-                                           double wallSeconds = referenceDecoderSeconds, DecoderFault* fault = nullptr);
+                                           double wallSeconds = referenceDecoderSeconds, DecoderFault* fault = nullptr,
+                                           int stopWake = -1);
 
 // The same for a file opened now, by name.
 ReferenceDecoding decodeReferenceInProcess (const juce::File& file, float* curve, const std::atomic<bool>& stop,

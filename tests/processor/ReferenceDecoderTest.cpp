@@ -6,6 +6,7 @@
 #include "processor/reference/ReferenceFileAnalysis.h"
 #include "processor/reference/SpectrumBands.h"
 #include "support/ChildProcesses.h"
+#include "support/CostBudget.h"
 #include "support/TestProcessor.h"
 #include "support/ToneFiles.h"
 
@@ -393,12 +394,13 @@ TEST (ReferenceDecoder, ReleasingThePlugInEndsAndReapsAHangingDecoderAtOnce)
 
 // A WAV that declares MP3, holds a little of it and then zeros: the WAV demuxer makes packets of any bytes and the
 // MP3 decoder eats zeros without giving a frame, so the decoder reads only as far as its allowance past the last
-// decoded audio, well within a second of its processor time.
-TEST (ReferenceDecoder, JunkAfterTheAudioOfAWavEndsWithinASecondOfTheDecodersTime)
+// decoded audio. Grown to 20 GB (sparse), the zeros would hold the decoder until its processor-time limit (60 s);
+// it takes some 0.1 s of its own time to read its allowance (plus the loader's start), bounded here at 5 s.
+TEST (ReferenceDecoder, JunkAfterTheAudioOfAWavEndsWithinTheDecodersAllowance)
 {
     const auto grown = scratchFolder().getChildFile ("reference-wav-mp3-head-4kib.wav");
     ASSERT_TRUE (juce::File (QUORVANE_UNTRUSTED_INPUTS_DIR).getChildFile (grown.getFileName()).copyFileTo (grown));
-    ASSERT_EQ (::truncate (grown.getFullPathName().toRawUTF8(), (off_t) 64 << 20), 0);
+    ASSERT_EQ (::truncate (grown.getFullPathName().toRawUTF8(), (off_t) 20 << 30), 0);
 
     const auto childSeconds = []
     {
@@ -411,7 +413,8 @@ TEST (ReferenceDecoder, JunkAfterTheAudioOfAWavEndsWithinASecondOfTheDecodersTim
     float curve[numCurveBands] {};
     const std::atomic<bool> stop { false };
     EXPECT_NE (decodeReferenceInProcess (grown, curve, stop, referenceDecoderBesideThisCode()), ReferenceDecoding::decoderUnavailable);
-    EXPECT_LT (childSeconds() - before, 1.0) << "the decoder read the zeros to the end";
+    const double spent = childSeconds() - before;
+    EXPECT_LT (spent, 5.0 * budgetTimeScale) << "the decoder read the zeros for " << spent << " s";
     grown.deleteFile();
 }
 
