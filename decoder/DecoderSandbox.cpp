@@ -39,23 +39,29 @@ bool lowerTo (int resource, rlim_t most)
 
 // Refused, or, in a sanitizer's build, only refused: a sanitizer writing a report may start a symbolizer or
 // look for files, and what it finds refused it reports without; a kill would end the report unwritten.
-uint32_t endsTheProcess() { return sanitized ? SCMP_ACT_ERRNO (EPERM) : SCMP_ACT_KILL_PROCESS; }
+uint32_t endsTheProcess() { return sanitized ? (uint32_t) SCMP_ACT_ERRNO (EPERM) : (uint32_t) SCMP_ACT_KILL_PROCESS; }
 
 class Filter
 {
 public:
-    Filter() : context (::seccomp_init (SCMP_ACT_ERRNO (EPERM))) {}
+    static constexpr uint32_t refused = SCMP_ACT_ERRNO (EPERM);
+
+    Filter() : context (::seccomp_init (refused)) {}
     ~Filter()
     {
         if (context != nullptr)
             ::seccomp_release (context);
     }
 
-    bool rule (uint32_t action, int call) { return ok = ok && ::seccomp_rule_add (context, action, call, 0) == 0; }
+    // A rule that only says what the default says already is left out (libseccomp refuses it).
+    bool rule (uint32_t action, int call)
+    {
+        return ok = ok && (action == refused || ::seccomp_rule_add (context, action, call, 0) == 0);
+    }
 
     bool rule (uint32_t action, int call, scmp_arg_cmp condition)
     {
-        return ok = ok && ::seccomp_rule_add (context, action, call, 1, condition) == 0;
+        return ok = ok && (action == refused || ::seccomp_rule_add (context, action, call, 1, condition) == 0);
     }
 
     bool load() { return ok && context != nullptr && ::seccomp_load (context) == 0; } // sets no-new-privileges first
