@@ -189,7 +189,8 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
 // it leaves what a told write leaves (the parameter's value, the parameter tree's atomic, the state tree's value
 // in the open undo transaction, our own listener's flag) but calls none of the parameter's or the processor's
 // listeners, so JUCE's wrapper holds no report of it. On JUCE's own message thread, which is not the host's, a
-// told write would call the host from there: it is quiet too, and state work tells the host its own way.
+// told write would call the host from there: it is quiet too, and state work tells the host its own way. While
+// the host's program loads, the tree's value is not recorded in the undo history: it holds the user's own edits.
 void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable)
 {
     if (! StateWork::writesQuietly())
@@ -210,7 +211,7 @@ void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, f
     // The parameter tree, told of the tree's change, finds the value already in its atomic and writes nothing.
     auto child = parameterChild (parameter);
     if (child.isValid())
-        child.setProperty ("value", plain, undoable ? &undoManager : nullptr);
+        child.setProperty ("value", plain, undoable && ! hostProgramLoad ? &undoManager : nullptr);
     parameterChanged (id, plain);
 }
 

@@ -173,11 +173,12 @@ private:
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
-    // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied).
+    // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied,
+    // nor while the host's program loads).
     void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable = true);
     // The parameter's child of the state tree (invalid when it has none); under the state lock.
     juce::ValueTree parameterChild (const juce::RangedAudioParameter& parameter);
-    void loadProgram (int index, StateWork::Notice notice);
+    void loadProgram (int index, StateWork::Notice notice, bool recorded);
 
     // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
     // before the parameter tree sees them (writeParameter).
@@ -217,6 +218,7 @@ private:
     juce::UndoManager undoManager { 30000, 30 };
     StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
     juce::AudioProcessorValueTreeState valueTreeState;
+    bool hostProgramLoad = false; // the host's program is loading: nothing is recorded (state lock)
     GuardedTreeFlush treeFlush { valueTreeState, stateWork.lock() }; // stops the tree's own flush
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
