@@ -37,8 +37,13 @@ QuorvaneProcessor::QuorvaneProcessor()
     valueTreeState.addParameterListener ("resoOn", this);
     valueTreeState.addParameterListener ("quality", this);
 
-    // The tree's flush timer is already running on the message thread, and a host may construct the plug-in
-    // on a thread of its own: the tree is written under the state lock.
+    // Which parameters the editor changes, for the undo history (UndoRecording.cpp).
+    noteMessageThread();
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+
+    // The flush's timer (GuardedTreeFlush.h) is already running on the message thread, and a host may construct
+    // the plug-in on a thread of its own: the tree is written under the state lock.
     stateWork.locked ([this]
     {
         auto& state = valueTreeState.state;
@@ -62,6 +67,8 @@ QuorvaneProcessor::QuorvaneProcessor()
 QuorvaneProcessor::~QuorvaneProcessor()
 {
     stateWork.stopTelling(); // its thread calls the parameters' listeners, the parameter tree's among them
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
     stopReferenceAnalysis();
     stopTimer();
     stateWork.locked ([this] { valueTreeState.state.removeListener (this); });
@@ -132,6 +139,7 @@ void QuorvaneProcessor::parameterChanged (const juce::String&, float)
 
 void QuorvaneProcessor::timerCallback()
 {
+    noteMessageThread();
     if (engineChangePending.exchange (false, std::memory_order_acquire))
         applyEngineChanges();
 }
@@ -275,9 +283,15 @@ void QuorvaneProcessor::takeTreeValueQuietly (const juce::ValueTree& child)
     parameterChanged (id, kept);
 }
 
+// While the flush writes the tree, the parameter's atomic is the value (UndoRecording.cpp); inside state work the
+// tree's value is.
 void QuorvaneProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (StateWork::writesQuietly() && property == juce::Identifier ("value"))
+    if (property != juce::Identifier ("value"))
+        return;
+    if (flushWriting)
+        keepTreeValueAtTheAtomic (tree);
+    else if (StateWork::writesQuietly())
         takeTreeValueQuietly (tree);
 }
 
@@ -348,7 +362,7 @@ void QuorvaneProcessor::beginUndoTransaction (const juce::String& name)
 
 void QuorvaneProcessor::flushParametersToState()
 {
-    stateWork.locked ([this] { valueTreeState.copyState(); }); // copying flushes
+    stateWork.locked ([this] { recordParameterValues(); });
 }
 
 bool QuorvaneProcessor::canUndo() const

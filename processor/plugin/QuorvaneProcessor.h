@@ -25,12 +25,14 @@
 //   MotionPatterns.cpp        custom motion patterns
 //   ReferenceLearning.cpp     track and sidechain learning, the reference curve
 //   MatchCommand.cpp          MATCH
+//   UndoRecording.cpp         the parameters' values into the state tree, and what of them the undo history records
 //   SettingsFile.cpp          the per-user settings file
 //   PluginEntry.cpp           the entry point the wrapper calls (the bundle only)
 // createEditor is in ui/root/QuorvaneEditor.cpp.
 class QuorvaneProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
                           private juce::ValueTree::Listener,
+                          private juce::AudioProcessorParameter::Listener,
                           private juce::Timer
 {
 public:
@@ -80,7 +82,8 @@ public:
     bool hasStateProperty (const juce::Identifier& name) const;
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
     void beginUndoTransaction (const juce::String& name = {});
-    void flushParametersToState(); // the parameter values into the tree, and so into the open transaction
+    // The parameter values into the tree: what the editor changed into the open transaction, the rest unrecorded.
+    void flushParametersToState();
     bool canUndo() const;
     bool canRedo() const;
     void undo();
@@ -161,6 +164,9 @@ public:
     // Applies the oversampling and latency changes the audio thread asked for; the timer calls it on the
     // message thread, and a caller that runs no message loop may call it directly.
     void timerCallback() override;
+    // Notes which thread is JUCE's message thread, when called on it (it changes when a host's run loop takes
+    // over): the parameter changes made there are the editor's (the undo history records them).
+    void noteMessageThread();
     // How many times the parameters' values have been flushed into the state tree and the undo history
     // (GuardedTreeFlush.h); read on the message thread.
     int treeFlushCount() const noexcept { return treeFlush.flushCount(); }
@@ -179,6 +185,17 @@ private:
     // The parameter's child of the state tree (invalid when it has none); under the state lock.
     juce::ValueTree parameterChild (const juce::RangedAudioParameter& parameter);
     void loadProgram (int index, StateWork::Notice notice, bool recorded);
+
+    // The parameter tree's flush, done here (UndoRecording.cpp), under the state lock: every parameter's value
+    // into the state tree, recorded in the undo history when the editor changed it; and a copy of the tree after it.
+    void recordParameterValues();
+    juce::ValueTree flushedStateCopy();
+    void keepTreeValueAtTheAtomic (juce::ValueTree& child);
+    juce::ValueTree::Listener& parameterTreeListener() noexcept;
+
+    // Which parameters changed on the message thread: any thread, lock-free.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
     // before the parameter tree sees them (writeParameter).
@@ -218,8 +235,13 @@ private:
     juce::UndoManager undoManager { 30000, 30 };
     StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
     juce::AudioProcessorValueTreeState valueTreeState;
+    // What the flush reads, all before the flush's timer starts: per parameter, whether it changed on the message
+    // thread since the last flush (indexed as getParameters()).
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+    std::vector<std::atomic<bool>> changedOnMessageThread = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+    bool flushWriting = false;  // the flush is writing the tree (state lock)
     bool hostProgramLoad = false; // the host's program is loading: nothing is recorded (state lock)
-    GuardedTreeFlush treeFlush { valueTreeState, stateWork.lock() }; // stops the tree's own flush
+    GuardedTreeFlush treeFlush { valueTreeState, [this] { noteMessageThread(); flushParametersToState(); } };
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
 
