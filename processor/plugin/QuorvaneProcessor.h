@@ -167,6 +167,9 @@ public:
     // Notes which thread is JUCE's message thread, when called on it (it changes when a host's run loop takes
     // over): the parameter changes made there are the editor's (the undo history records them).
     void noteMessageThread();
+    // The undo manager's limits: it keeps at most this many units, but never fewer than the newest transactions.
+    static constexpr int undoUnitLimit = 30000;
+    static constexpr int undoTransactionsKept = 30;
     // How many times the parameters' values have been flushed into the state tree and the undo history
     // (GuardedTreeFlush.h); read on the message thread.
     int treeFlushCount() const noexcept { return treeFlush.flushCount(); }
@@ -190,10 +193,13 @@ private:
     // into the state tree, recorded in the undo history when the editor changed it; and a copy of the tree after it.
     void recordParameterValues();
     juce::ValueTree flushedStateCopy();
+    void keepUndoHistoryBounded();
+    bool anyGestureHeld() const noexcept;
+    int openTransactionUnits() const;
     void keepTreeValueAtTheAtomic (juce::ValueTree& child);
     juce::ValueTree::Listener& parameterTreeListener() noexcept;
 
-    // Which parameters changed on the message thread: any thread, lock-free.
+    // Which parameters changed on the message thread, and which are held in a gesture: any thread, lock-free.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -232,13 +238,14 @@ private:
     juce::String pendingReferenceName;
     juce::CriticalSection pendingReferenceLock;
 
-    juce::UndoManager undoManager { 30000, 30 };
+    juce::UndoManager undoManager { undoUnitLimit, undoTransactionsKept };
     StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
     juce::AudioProcessorValueTreeState valueTreeState;
     // What the flush reads, all before the flush's timer starts: per parameter, whether it changed on the message
-    // thread since the last flush (indexed as getParameters()).
+    // thread since the last flush and whether a gesture holds it (indexed as getParameters()).
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::vector<std::atomic<bool>> changedOnMessageThread = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+    std::vector<std::atomic<bool>> gestureHeld = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
     bool flushWriting = false;  // the flush is writing the tree (state lock)
     bool hostProgramLoad = false; // the host's program is loading: nothing is recorded (state lock)
     GuardedTreeFlush treeFlush { valueTreeState, [this] { noteMessageThread(); flushParametersToState(); } };

@@ -33,7 +33,11 @@ void QuorvaneProcessor::parameterValueChanged (int parameterIndex, float)
     changedOnMessageThread[(size_t) parameterIndex].store (true, std::memory_order_relaxed);
 }
 
-void QuorvaneProcessor::parameterGestureChanged (int, bool) {}
+void QuorvaneProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (juce::isPositiveAndBelow (parameterIndex, (int) gestureHeld.size()))
+        gestureHeld[(size_t) parameterIndex].store (gestureIsStarting, std::memory_order_relaxed);
+}
 
 // JUCE's parameter tree listens to the state tree as a private base: a C-style cast is the one cast that may name it.
 juce::ValueTree::Listener& QuorvaneProcessor::parameterTreeListener() noexcept
@@ -52,6 +56,7 @@ juce::ValueTree::Listener& QuorvaneProcessor::parameterTreeListener() noexcept
 void QuorvaneProcessor::recordParameterValues()
 {
     const juce::ScopedValueSetter<bool> writing (flushWriting, true);
+    bool recorded = false;
 
     const auto& all = getParameters();
     for (int i = 0; i < juce::jmin (all.size(), (int) changedOnMessageThread.size()); ++i)
@@ -73,12 +78,16 @@ void QuorvaneProcessor::recordParameterValues()
         if (byEditor && stored != nullptr)
         {
             child.setProperty (valueId, value, &undoManager);
+            recorded = true;
         }
         else
         {
             child.setPropertyExcludingListener (&parameterTreeListener(), valueId, value, nullptr);
         }
     }
+
+    if (recorded)
+        keepUndoHistoryBounded();
 }
 
 juce::ValueTree QuorvaneProcessor::flushedStateCopy()
@@ -98,4 +107,40 @@ void QuorvaneProcessor::keepTreeValueAtTheAtomic (juce::ValueTree& child)
     const float now = raw->load();
     if ((float) child.getProperty (valueId) != now)
         child.setPropertyExcludingListener (&parameterTreeListener(), valueId, now, nullptr);
+}
+
+// The host may also set parameters on the message thread while the editor is open, where its changes look like the
+// editor's. Once the history holds more than the undo manager's unit limit, the next change recorded goes into a
+// transaction of its own, so that the manager's own rule (it drops the oldest transactions while it holds more
+// than it keeps and more than its limit) bounds the history: with the manager's floor of kept transactions, to the
+// limit plus at most one flush per kept transaction while one larger transaction is still among them.
+//
+// Not while a gesture of the editor holds a parameter (a drag), unless the open transaction alone holds more than
+// the limit: a user's history over the limit is no rarity (a few presets loaded from the editor pass it), and a
+// drag there would otherwise become one undo step per flush, each pushing one of the user's older steps out.
+void QuorvaneProcessor::keepUndoHistoryBounded()
+{
+    if (undoManager.getNumberOfUnitsTakenUpByStoredCommands() <= undoUnitLimit)
+        return;
+    if (anyGestureHeld() && openTransactionUnits() <= undoUnitLimit)
+        return;
+    undoManager.beginNewTransaction();
+}
+
+bool QuorvaneProcessor::anyGestureHeld() const noexcept
+{
+    for (const auto& held : gestureHeld)
+        if (held.load (std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+int QuorvaneProcessor::openTransactionUnits() const
+{
+    juce::Array<const juce::UndoableAction*> actions;
+    undoManager.getActionsInCurrentTransaction (actions);
+    int units = 0;
+    for (auto* action : actions)
+        units += const_cast<juce::UndoableAction*> (action)->getSizeInUnits(); // JUCE's size is not const; it only reads
+    return units;
 }
