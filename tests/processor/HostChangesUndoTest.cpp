@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,7 @@ float automationValue (int step, size_t parameter)
 
 // The host's audio thread: before each block it applies the automation's values as JUCE's VST3 wrapper does
 // (setValueNotifyingHost there), then processes the block. `progress` counts the blocks done. A block waits until
-// `mayProcess` lets it, if given, or until the test ends early.
+// `mayProcess` lets it, if given (whoever changes what it looks at calls wake()), or until the test ends early.
 struct HostAudioThread
 {
     HostAudioThread (QuorvaneProcessor& p, std::vector<juce::RangedAudioParameter*> automatedIn, int blocksIn,
@@ -59,22 +61,44 @@ struct HostAudioThread
             juce::MidiBuffer midi;
             for (int block = 0; block < blocks; ++block)
             {
-                while (mayProcess && ! mayProcess (block) && ! ending.load())
-                    std::this_thread::yield();
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    changed.wait (lock, [&] { return ! mayProcess || mayProcess (block) || ending; });
+                }
                 for (size_t i = 0; i < automated.size(); ++i)
                     automated[i]->setValueNotifyingHost (automationValue (block, i));
                 buffer.clear();
                 buffer.setSample (0, 0, 0.25f);
                 p.processBlock (buffer, midi);
                 progress.store (block + 1);
+                wake();
             }
         });
     }
 
     ~HostAudioThread()
     {
-        ending.store (true);
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ending = true;
+        }
+        changed.notify_all();
         join();
+    }
+
+    void wake()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+        }
+        changed.notify_all();
+    }
+
+    // Returns once `count` blocks (at most all of them) have been processed.
+    void waitUntilProcessed (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [&] { return progress.load() >= std::min (count, blocks); });
     }
 
     void join()
@@ -89,7 +113,9 @@ struct HostAudioThread
     const int blocks;
     const std::function<bool (int)> mayProcess;
     std::atomic<int> progress { 0 };
-    std::atomic<bool> ending { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ending = false;
     std::thread thread;
 };
 
@@ -166,6 +192,7 @@ TEST (HostChangesUndo, HostProgramsAndAutomationWithoutAnEditorLeaveTheHistoryBo
         {
             p.setCurrentProgram (1 + (i * 5) % (p.getNumPrograms() - 1));
             programsDone.store (i + 1);
+            audio.wake();
         }
     });
 
@@ -256,11 +283,10 @@ TEST (HostChangesUndo, AnEditorCommandStaysOneUndoStepThroughTheHostsAutomation)
                            [&] (int block) { return block < (flushes.load() + 1) * blocksPerFlush; });
     while (! audio.done())
     {
-        const int until = std::min (audio.blocks, (flushes.load() + 1) * blocksPerFlush);
-        while (audio.progress.load() < until)
-            std::this_thread::yield();
+        audio.waitUntilProcessed ((flushes.load() + 1) * blocksPerFlush);
         p.flushParametersToState();
         ++flushes;
+        audio.wake();
     }
     audio.join();
     const auto hostValues = valuesOf (audio.automated);
@@ -307,13 +333,12 @@ TEST (HostChangesUndo, WithTheEditorShowingTheAutomatedBandNothingIsRecorded)
     HostAudioThread audio (p, automated, oneSecond, [&] (int block) { return block < (flushes.load() + 1) * blocksPerFlush; });
     while (! audio.done())
     {
-        const int until = std::min (audio.blocks, (flushes.load() + 1) * blocksPerFlush);
-        while (audio.progress.load() < until)
-            std::this_thread::yield();
+        audio.waitUntilProcessed ((flushes.load() + 1) * blocksPerFlush);
         ASSERT_TRUE (pumpPostedMessages());
         h.root().tick (0.06);
         p.flushParametersToState();
         ++flushes;
+        audio.wake();
     }
     audio.join();
     ASSERT_TRUE (pumpPostedMessages());
