@@ -117,7 +117,9 @@ void QuorvaneProcessor::keepTreeValueAtTheAtomic (juce::ValueTree& child)
 //
 // Not while a gesture of the editor holds a parameter (a drag), unless the open transaction alone holds more than
 // the limit: a user's history over the limit is no rarity (a few presets loaded from the editor pass it), and a
-// drag there would otherwise become one undo step per flush, each pushing one of the user's older steps out.
+// drag there would otherwise become one undo step per flush, each pushing one of the user's older steps out. While
+// a gesture is held, no transaction passes the limit by more than one flush, and the history holds at most the
+// kept number of those.
 void QuorvaneProcessor::keepUndoHistoryBounded()
 {
     if (undoManager.getNumberOfUnitsTakenUpByStoredCommands() <= undoUnitLimit)
