@@ -28,6 +28,7 @@ set(QUORVANE_SOURCES
     ${CMAKE_SOURCE_DIR}/processor/plugin/RestoreHoldEntry.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/SettingsFile.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/StateWork.cpp
+    ${CMAKE_SOURCE_DIR}/processor/plugin/UndoRecording.cpp
     ${CMAKE_SOURCE_DIR}/processor/plugin/UserPresets.cpp
     ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresetData.cpp
     ${CMAKE_SOURCE_DIR}/processor/presets/FactoryPresets.cpp

@@ -44,6 +44,7 @@ if [[ "$which" == all || "$which" == asan ]]; then
         -DQUORVANE_JUCE_SOURCE_OPTIONS=-fno-sanitize=undefined -DQUORVANE_TEST_OPTIONS=-fno-sanitize=undefined
     # The editor tests open windows: they run on a virtual display, as in scripts/test.sh.
     (cd build/asan && QUORVANE_STRESS_ROUNDS="${QUORVANE_STRESS_ROUNDS:-100}" \
+        QUORVANE_HOST_PROGRAM_CHANGES="${QUORVANE_HOST_PROGRAM_CHANGES:-2000}" \
         xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j"$jobs" --timeout 1800)
 fi
 

@@ -9,7 +9,7 @@ void QuorvaneProcessor::switchAB (int slot)
         if (target == activeAbSlot)
             return;
 
-        abSlots[activeAbSlot] = valueTreeState.copyState();
+        abSlots[activeAbSlot] = flushedStateCopy();
         activeAbSlot = target;
 
         // An empty slot loads nothing: the current sound stays and fills it the next time it is stored.
@@ -26,6 +26,6 @@ void QuorvaneProcessor::copyToOtherAB()
 {
     stateWork.locked ([&]
     {
-        abSlots[1 - activeAbSlot] = valueTreeState.copyState();
+        abSlots[1 - activeAbSlot] = flushedStateCopy();
     });
 }

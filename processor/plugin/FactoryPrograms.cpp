@@ -38,20 +38,23 @@ const juce::String QuorvaneProcessor::getProgramName (int index)
 // editor's: nothing calls the host during the call; once it has returned, the message thread tells the host the
 // program's values, and for the editor's the program too: the host's program parameter already holds its own
 // choice (StateWork.h). The load leaves no report in JUCE's wrapper that a later restore could be overtaken by.
+// The editor's load is one step of the undo history; the host's is not recorded there at all (the history holds
+// the user's own edits), not even the upgrade's writes inside it.
 void QuorvaneProcessor::setCurrentProgram (int index)
 {
-    loadProgram (index, StateWork::Notice::parameters);
+    loadProgram (index, StateWork::Notice::parameters, false);
 }
 
 void QuorvaneProcessor::loadFactoryPreset (int index)
 {
-    loadProgram (index, StateWork::Notice::program);
+    loadProgram (index, StateWork::Notice::program, true);
 }
 
-void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice)
+void QuorvaneProcessor::loadProgram (int index, StateWork::Notice notice, bool recorded)
 {
-    stateWork.change ([this, index]
+    stateWork.change ([this, index, recorded]
     {
+        const juce::ScopedValueSetter<bool> unrecorded (hostProgramLoad, ! recorded);
         const auto& table = buildFactoryPresets();
         const int count = juce::jmin (getNumPrograms(), static_cast<int> (table.size()));
         const int program = juce::jlimit (0, count - 1, index);

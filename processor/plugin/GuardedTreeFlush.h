@@ -2,16 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Writes the parameters' values into the state tree and the undo history holding the plug-in's state lock
-// (StateWork.h), so that a host thread changing the state under that lock never meets the write.
+#include <functional>
+
+// Runs the processor's own flush of the parameters' values into the state tree (QuorvaneProcessor's
+// flushParametersToState: under the plug-in's state lock, StateWork.h, and recording only the editor's changes in
+// the undo history) in place of the parameter tree's.
 //
-// JUCE's parameter tree does this flush from a timer of its own, on the message thread, without our lock. That
-// timer is stopped here and this object's timer flushes instead (copyState(), the tree's public flush, at the
-// tree's first rate). Why not a subclass of the tree overriding its timerCallback: the tree starts its timer at
-// the start of its constructor, and on a host's thread the timer's virtual call on the message thread races
-// with the subclass writing its vtable pointer (and, in the destructor, writing it back before the tree stops
-// the timer). This object is complete before its own timer starts and stops it first thing when destroyed;
-// JUCE's timer lock orders both against every tick.
+// JUCE's parameter tree does its flush from a timer of its own, on the message thread, without our lock, and
+// records every value that differs from the tree in the undo history: the host's automation and program changes
+// too. That timer is stopped here and this object's timer calls the processor's flush instead, at the tree's
+// first rate. Why not a subclass of the tree overriding its timerCallback: the tree starts its timer at the start
+// of its constructor, and on a host's thread the timer's virtual call on the message thread races with the
+// subclass writing its vtable pointer (and, in the destructor, writing it back before the tree stops the timer).
+// This object is complete before its own timer starts and stops it first thing when destroyed; JUCE's timer lock
+// orders both against every tick. What the flush reads of the processor is built before this object.
 //
 // JUCE's timer is stopped on the message thread, the only thread where none of its ticks can be running: a
 // stop from the constructing thread could meet a tick in progress (the tree's construction can outlast its
@@ -21,8 +25,9 @@
 class GuardedTreeFlush : private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    GuardedTreeFlush (juce::AudioProcessorValueTreeState& treeIn, juce::CriticalSection& stateLockIn)
-        : tree (treeIn), stateLock (stateLockIn)
+    // flushIn runs on the message thread at every tick.
+    GuardedTreeFlush (juce::AudioProcessorValueTreeState& treeIn, std::function<void()> flushIn)
+        : tree (treeIn), flush (std::move (flushIn))
     {
         triggerAsyncUpdate();
         startTimerHz (10);
@@ -46,12 +51,11 @@ private:
     void timerCallback() override
     {
         treeTimer().stopTimer();
-        const juce::ScopedLock hold (stateLock);
-        tree.copyState();
+        flush();
         ++flushes;
     }
 
     juce::AudioProcessorValueTreeState& tree;
-    juce::CriticalSection& stateLock;
+    const std::function<void()> flush;
     int flushes = 0;
 };

@@ -14,9 +14,9 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
     int written = 0;
     stateWork.change ([&]
     {
-        // Copying the state flushes the parameter values into the tree's undo history: what is still
-        // pending belongs to the edit before MATCH, and MATCH's own writes go into "Match" before it ends.
-        valueTreeState.copyState();
+        // The flush records what the editor changed and is still pending into the edit before MATCH, and MATCH's
+        // own writes go into "Match" before it ends.
+        recordParameterValues();
         undoManager.beginNewTransaction ("Match");
 
         for (const auto& band : bands)
@@ -37,7 +37,7 @@ int QuorvaneProcessor::matchToReference (int maxBands, float amount)
 
             ++written;
         }
-        valueTreeState.copyState();
+        recordParameterValues();
     }, StateWork::Notice::parameters);
     return written;
 }

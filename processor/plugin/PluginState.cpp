@@ -38,7 +38,7 @@ void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Reads only; the flush writes nothing the host hears of.
     stateWork.locked ([&]
     {
-        auto state = valueTreeState.copyState();
+        auto state = flushedStateCopy();
         state.setProperty ("schema", currentSchema, nullptr);
         state.setProperty ("preset", currentProgram.load(), nullptr);
         if (hasReference)
@@ -97,9 +97,9 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         loadMotionPatterns();
 
-        // The upgrade's parameter writes reach the tree (and the undo history) only when the parameter
-        // tree flushes, normally on its timer; flush now so that the history really ends up empty.
-        valueTreeState.copyState();
+        // What the editor changed before the restore would reach the undo history with the next flush; flush now
+        // so that the history really ends up empty.
+        recordParameterValues();
         undoManager.clearUndoHistory();
     }, StateWork::Notice::parameters);
 

@@ -37,8 +37,13 @@ QuorvaneProcessor::QuorvaneProcessor()
     valueTreeState.addParameterListener ("resoOn", this);
     valueTreeState.addParameterListener ("quality", this);
 
-    // The tree's flush timer is already running on the message thread, and a host may construct the plug-in
-    // on a thread of its own: the tree is written under the state lock.
+    // Which parameters the editor changes, for the undo history (UndoRecording.cpp).
+    noteMessageThread();
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+
+    // The flush's timer (GuardedTreeFlush.h) is already running on the message thread, and a host may construct
+    // the plug-in on a thread of its own: the tree is written under the state lock.
     stateWork.locked ([this]
     {
         auto& state = valueTreeState.state;
@@ -62,6 +67,8 @@ QuorvaneProcessor::QuorvaneProcessor()
 QuorvaneProcessor::~QuorvaneProcessor()
 {
     stateWork.stopTelling(); // its thread calls the parameters' listeners, the parameter tree's among them
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
     stopReferenceAnalysis();
     stopTimer();
     stateWork.locked ([this] { valueTreeState.state.removeListener (this); });
@@ -132,6 +139,7 @@ void QuorvaneProcessor::parameterChanged (const juce::String&, float)
 
 void QuorvaneProcessor::timerCallback()
 {
+    noteMessageThread();
     if (engineChangePending.exchange (false, std::memory_order_acquire))
         applyEngineChanges();
 }
@@ -189,7 +197,8 @@ void QuorvaneProcessor::setParameterPlain (const juce::String& id, float plainVa
 // it leaves what a told write leaves (the parameter's value, the parameter tree's atomic, the state tree's value
 // in the open undo transaction, our own listener's flag) but calls none of the parameter's or the processor's
 // listeners, so JUCE's wrapper holds no report of it. On JUCE's own message thread, which is not the host's, a
-// told write would call the host from there: it is quiet too, and state work tells the host its own way.
+// told write would call the host from there: it is quiet too, and state work tells the host its own way. While
+// the host's program loads, the tree's value is not recorded in the undo history: it holds the user's own edits.
 void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable)
 {
     if (! StateWork::writesQuietly())
@@ -210,7 +219,7 @@ void QuorvaneProcessor::writeParameter (juce::RangedAudioParameter& parameter, f
     // The parameter tree, told of the tree's change, finds the value already in its atomic and writes nothing.
     auto child = parameterChild (parameter);
     if (child.isValid())
-        child.setProperty ("value", plain, undoable ? &undoManager : nullptr);
+        child.setProperty ("value", plain, undoable && ! hostProgramLoad ? &undoManager : nullptr);
     parameterChanged (id, plain);
 }
 
@@ -274,9 +283,15 @@ void QuorvaneProcessor::takeTreeValueQuietly (const juce::ValueTree& child)
     parameterChanged (id, kept);
 }
 
+// While the flush writes the tree, the parameter's atomic is the value (UndoRecording.cpp); inside state work the
+// tree's value is.
 void QuorvaneProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (StateWork::writesQuietly() && property == juce::Identifier ("value"))
+    if (property != juce::Identifier ("value"))
+        return;
+    if (flushWriting)
+        keepTreeValueAtTheAtomic (tree);
+    else if (StateWork::writesQuietly())
         takeTreeValueQuietly (tree);
 }
 
@@ -347,7 +362,7 @@ void QuorvaneProcessor::beginUndoTransaction (const juce::String& name)
 
 void QuorvaneProcessor::flushParametersToState()
 {
-    stateWork.locked ([this] { valueTreeState.copyState(); }); // copying flushes
+    stateWork.locked ([this] { recordParameterValues(); });
 }
 
 bool QuorvaneProcessor::canUndo() const

@@ -26,12 +26,14 @@
 //   MotionPatterns.cpp        custom motion patterns
 //   ReferenceLearning.cpp     track and sidechain learning, the reference curve
 //   MatchCommand.cpp          MATCH
+//   UndoRecording.cpp         the parameters' values into the state tree, and what of them the undo history records
 //   SettingsFile.cpp          the per-user settings file
 //   PluginEntry.cpp           the entry point the wrapper calls (the bundle only)
 // createEditor is in ui/root/QuorvaneEditor.cpp.
 class QuorvaneProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
                           private juce::ValueTree::Listener,
+                          private juce::AudioProcessorParameter::Listener,
                           private juce::Timer
 {
 public:
@@ -81,7 +83,8 @@ public:
     bool hasStateProperty (const juce::Identifier& name) const;
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
     void beginUndoTransaction (const juce::String& name = {});
-    void flushParametersToState(); // the parameter values into the tree, and so into the open transaction
+    // The parameter values into the tree: what the editor changed into the open transaction, the rest unrecorded.
+    void flushParametersToState();
     bool canUndo() const;
     bool canRedo() const;
     void undo();
@@ -164,6 +167,12 @@ public:
     // Applies the oversampling and latency changes the audio thread asked for; the timer calls it on the
     // message thread, and a caller that runs no message loop may call it directly.
     void timerCallback() override;
+    // Notes which thread is JUCE's message thread, when called on it (it changes when a host's run loop takes
+    // over): the parameter changes made there are the editor's (the undo history records them).
+    void noteMessageThread();
+    // The undo manager's limits: it keeps at most this many units, but never fewer than the newest transactions.
+    static constexpr int undoUnitLimit = 30000;
+    static constexpr int undoTransactionsKept = 30;
     // How many times the parameters' values have been flushed into the state tree and the undo history
     // (GuardedTreeFlush.h); read on the message thread.
     int treeFlushCount() const noexcept { return treeFlush.flushCount(); }
@@ -176,11 +185,26 @@ private:
     TransportInfo readTransport() const noexcept;
     int reportedLatencyFor (bool resonanceOn) const noexcept;
     void applyEngineChanges();
-    // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied).
+    // undoable: the tree records the value in the open undo transaction (not so when a whole state is applied,
+    // nor while the host's program loads).
     void writeParameter (juce::RangedAudioParameter& parameter, float normalisedValue, bool undoable = true);
     // The parameter's child of the state tree (invalid when it has none); under the state lock.
     juce::ValueTree parameterChild (const juce::RangedAudioParameter& parameter);
-    void loadProgram (int index, StateWork::Notice notice);
+    void loadProgram (int index, StateWork::Notice notice, bool recorded);
+
+    // The parameter tree's flush, done here (UndoRecording.cpp), under the state lock: every parameter's value
+    // into the state tree, recorded in the undo history when the editor changed it; and a copy of the tree after it.
+    void recordParameterValues();
+    juce::ValueTree flushedStateCopy();
+    void keepUndoHistoryBounded();
+    bool anyGestureHeld() const noexcept;
+    int openTransactionUnits() const;
+    void keepTreeValueAtTheAtomic (juce::ValueTree& child);
+    juce::ValueTree::Listener& parameterTreeListener() noexcept;
+
+    // Which parameters changed on the message thread, and which are held in a gesture: any thread, lock-free.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     // Parameter values the state tree brings (undo, redo, a replaced state) inside state work: taken quietly
     // before the parameter tree sees them (writeParameter).
@@ -217,10 +241,17 @@ private:
     juce::String pendingReferenceName;
     juce::CriticalSection pendingReferenceLock;
 
-    juce::UndoManager undoManager { 30000, 30 };
+    juce::UndoManager undoManager { undoUnitLimit, undoTransactionsKept };
     StateWork stateWork { *this }; // before the parameter tree, whose flush takes its lock
     juce::AudioProcessorValueTreeState valueTreeState;
-    GuardedTreeFlush treeFlush { valueTreeState, stateWork.lock() }; // stops the tree's own flush
+    // What the flush reads, all before the flush's timer starts: per parameter, whether it changed on the message
+    // thread since the last flush and whether a gesture holds it (indexed as getParameters()).
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+    std::vector<std::atomic<bool>> changedOnMessageThread = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+    std::vector<std::atomic<bool>> gestureHeld = std::vector<std::atomic<bool>> ((size_t) getParameters().size());
+    bool flushWriting = false;  // the flush is writing the tree (state lock)
+    bool hostProgramLoad = false; // the host's program is loading: nothing is recorded (state lock)
+    GuardedTreeFlush treeFlush { valueTreeState, [this] { noteMessageThread(); flushParametersToState(); } };
     BandEngine engine;
     AnalyserFifo inputFifo, outputFifo, sidechainFifo, layerFifo;
 

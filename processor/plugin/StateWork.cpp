@@ -152,7 +152,9 @@ void StateWork::handleAsyncUpdate()
             return; // that work posts the next update once it is done
         }
 
+        tellingOnMessageThread.store (true, std::memory_order_relaxed);
         all[i]->sendValueChangedMessageToListeners (all[i]->getValue());
+        tellingOnMessageThread.store (false, std::memory_order_relaxed);
     }
 
     if (program)

@@ -39,7 +39,7 @@
 // The rules that follow from it:
 // - Everything that reads or writes the state tree, the A/B slots, the custom motion patterns or the undo
 //   history holds this lock, on whichever thread it runs: host threads, the message thread (the editor, the
-//   parameter tree's flush) and the worker below. Nothing holds it while calling into the host, so waiting for
+//   flush of the parameters' values into the tree) and the worker below. Nothing holds it while calling into the host, so waiting for
 //   it never waits for the host. A host's save reads under it too.
 // - change() runs work that writes parameters on a thread that is not the message thread: the caller's own
 //   thread, or, when the caller is the message thread (a host calling there with the editor open, the editor
@@ -119,6 +119,10 @@ public:
 
     static bool isMessageThread();
 
+    // True while the message thread tells the host of work done (it calls the parameters' listeners there):
+    // read by a parameter listener on the message thread, which is not to take that for an edit.
+    bool tellsOnTheMessageThread() const noexcept { return tellingOnMessageThread.load (std::memory_order_relaxed); }
+
     // True on JUCE's message thread while that is JUCE's own thread rather than the host's UI thread.
     static bool onPrivateMessageThread();
 
@@ -136,6 +140,7 @@ private:
     std::vector<bool> pendingParameters;
     bool pendingProgram = false;
     std::atomic<int> workInProgress { 0 }; // pieces of work running, on any thread
+    std::atomic<bool> tellingOnMessageThread { false };
 
     // The teller: started the first time it is needed, ended by stopTelling().
     std::mutex tellerMutex; // guards the members below, up to the thread

@@ -34,7 +34,7 @@ bool QuorvaneProcessor::saveUserPreset (const juce::File& file)
     file.getParentDirectory().createDirectory();
 
     juce::ValueTree copy;
-    stateWork.locked ([&] { copy = valueTreeState.copyState(); });
+    stateWork.locked ([&] { copy = flushedStateCopy(); });
     copy.removeProperty (userPresetNameId, nullptr);
     removeAbSlots (copy);
 

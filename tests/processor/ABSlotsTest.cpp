@@ -16,7 +16,7 @@ void undoableEdit (QuorvaneProcessor& p, const char* id, float value)
 {
     p.getUndoManager().beginNewTransaction();
     p.setParameterPlain (id, value);
-    p.getValueTreeState().copyState();
+    p.flushParametersToState();
 }
 } // namespace
 

@@ -80,3 +80,37 @@ TEST (ParameterChangeOnTheAudioThread, AllocatesNothingWritesNothingAndWaitsForN
         EXPECT_EQ (r.writesAfter, r.writesBefore) << "parameterChanged made a write system call";
     }
 }
+
+// A host's automation reaches every parameter's listeners on its audio thread (JUCE's VST3 wrapper sets the value
+// and tells the listeners there): the processor's own listener, which notes the parameters the editor changes for
+// the undo history, must not allocate or make a system call either.
+TEST (ParameterChangeOnTheAudioThread, AutomationOfEveryParameterAllocatesNothingAndWritesNothing)
+{
+    QuorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpPostedMessages());
+
+    struct Result { size_t allocations; long long writesBefore, writesAfter; };
+    auto audioThread = std::async (std::launch::async, [&processor]
+    {
+        Result r {};
+        r.writesBefore = writeCallsOfThisThread();
+        {
+            AllocationGuard guard;
+            for (const float value : { 0.25f, 0.75f })
+                for (auto* parameter : processor.getParameters())
+                    parameter->setValueNotifyingHost (value);
+            r.allocations = guard.allocations();
+        }
+        r.writesAfter = writeCallsOfThisThread();
+        return r;
+    });
+    const auto r = audioThread.get();
+
+    EXPECT_EQ (r.allocations, 0u);
+    if (writesAreOurs)
+    {
+        ASSERT_GE (r.writesBefore, 0) << "the kernel reports no per-thread write counts";
+        EXPECT_EQ (r.writesAfter, r.writesBefore) << "a parameter's listener made a write system call";
+    }
+}

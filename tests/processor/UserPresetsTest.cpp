@@ -232,7 +232,8 @@ TEST_F (UserPresetsTest, RefusedFilesChangeNothing)
     QuorvaneProcessor processor;
     state (processor).setProperty ("userPresetName", "Current", nullptr);
     makeUndoable (processor);
-    const auto before = processor.getValueTreeState().copyState();
+    processor.flushParametersToState();
+    const auto before = state (processor).createCopy();
 
     EXPECT_FALSE (processor.loadUserPreset (presetFile ("missing")));
 
@@ -240,7 +241,8 @@ TEST_F (UserPresetsTest, RefusedFilesChangeNothing)
     {
         SCOPED_TRACE (c.name);
         EXPECT_FALSE (processor.loadUserPreset (writePreset (c.name, c.text)));
-        EXPECT_TRUE (processor.getValueTreeState().copyState().isEquivalentTo (before));
+        processor.flushParametersToState();
+        EXPECT_TRUE (state (processor).isEquivalentTo (before));
         EXPECT_TRUE (processor.getUndoManager().canUndo());
     }
 }

@@ -42,7 +42,7 @@ inline void expectSameValues (QuorvaneProcessor& processor, const std::vector<fl
 inline void expectOwnUndoStep (QuorvaneProcessor& processor, const juce::String& what, const std::function<void()>& edit)
 {
     auto& undo = processor.getUndoManager();
-    processor.getValueTreeState().copyState();
+    processor.flushParametersToState();
     undo.clearUndoHistory();
 
     const auto before = parameterValues (processor);
@@ -56,7 +56,7 @@ inline void expectOwnUndoStep (QuorvaneProcessor& processor, const juce::String&
 
     undo.beginNewTransaction ("later");
     ui::writePlain (processor, gpMix, 0.37f);
-    processor.getValueTreeState().copyState(); // what the tree's own timer does a little later
+    processor.flushParametersToState(); // what the flush's timer does a little later
 
     ASSERT_TRUE (undo.undo()) << what;
     expectSameValues (processor, afterEdit, what + ", first UNDO takes back the later edit only");

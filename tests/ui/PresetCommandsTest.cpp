@@ -483,18 +483,17 @@ TEST_F (PresetCommandsTest, ABCopyUndoAndRedoThroughTheirButtons)
 
 // Every factory preset load, from the arrows or the menu, is one step of the history both ways, among other
 // edits: N actions take exactly N undos (Ctrl+Z) and N redos (Ctrl+Shift+Z), and what runs after each undo or
-// redo (the parameter tree's flush, the host's notice) writes nothing that would clear the redo list. A user
+// redo (the flush of the parameters' values, the host's notice) writes nothing that would clear the redo list. A user
 // preset replaces the whole state and with it the history; the loads after it are steps again.
 TEST_F (PresetCommandsTest, PresetLoadsAreOneUndoStepBothWaysAmongOtherEdits)
 {
     const auto menuPreset = savePreset ("From The Menu", -7.5f);
     const auto chosenPreset = savePreset ("Chosen File", 4.25f);
 
-    auto& tree = h.processor.getValueTreeState();
     const auto settle = [&]
     {
         pumpMessages (30);
-        tree.copyState(); // what the parameter tree's timer does a little later
+        h.processor.flushParametersToState(); // what the flush's timer does a little later
         root().tick (0.06);
     };
     settle();

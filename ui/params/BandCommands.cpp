@@ -79,8 +79,8 @@ void recordPendingChanges (QuorvaneProcessor& processor)
 
 void recordPendingChanges (juce::AudioProcessorValueTreeState& tree)
 {
-    // The plug-in's processor copies its state under its state lock; copying flushes the parameter values
-    // into the tree, and so into the open transaction.
+    // The plug-in's processor flushes the parameter values into the tree under its state lock, the editor's
+    // changes into the open transaction; another tree flushes as it is copied.
     if (auto* owner = dynamic_cast<QuorvaneProcessor*> (&tree.processor))
         owner->flushParametersToState();
     else

@@ -58,5 +58,6 @@ void QuorvaneEditor::resized()
 // nothing from the user interface.
 juce::AudioProcessorEditor* QuorvaneProcessor::createEditor()
 {
+    noteMessageThread(); // a host's run loop may have taken JUCE's message thread over for the editor
     return new QuorvaneEditor (*this);
 }
