@@ -264,22 +264,21 @@ juce::String decoderPathForDisplay (const std::string& decoder)
 {
     juce::String shown;
     const auto* bytes = decoder.c_str();
-    for (auto remaining = decoder.size(); remaining > 0;)
+    for (std::size_t at = 0; at < decoder.size();)
     {
-        // The longest run that is valid UTF-8 is taken whole; a byte that starts none shows as '?'.
-        std::size_t valid = 0;
-        while (valid < remaining && juce::CharPointer_UTF8::isValidString (bytes, (int) (valid + 1)))
-            ++valid;
-        if (valid == 0)
+        // One character at a time: its length from its first byte, taken when it is whole and valid UTF-8.
+        const auto first = (unsigned char) bytes[at];
+        const std::size_t length = first < 0xc0 ? 1 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : 4;
+        if (at + length <= decoder.size() && juce::CharPointer_UTF8::isValidString (bytes + at, (int) length))
+        {
+            shown << juce::String::fromUTF8 (bytes + at, (int) length);
+            at += length;
+        }
+        else
         {
             shown << "?";
-            ++bytes;
-            --remaining;
-            continue;
+            ++at;
         }
-        shown << juce::String (juce::CharPointer_UTF8 (bytes), valid);
-        bytes += valid;
-        remaining -= valid;
     }
     return shown;
 }

@@ -300,6 +300,7 @@ TEST (ReferenceDecoder, ABundleInAFolderWhoseNameIsNotUtf8FindsItsDecoder)
     EXPECT_EQ (decoderBeside ((folder + "/Quorvane.vst3/Contents/x86_64-linux/Quorvane.so").c_str()),
                folder + "/Quorvane.vst3/Contents/x86_64-linux/quorvane-decoder");
     EXPECT_EQ (decoderBeside ("Quorvane.so"), "");
+    EXPECT_EQ (decoderPathForDisplay ("/a/Pr\xe9r\xe9glages/\xc3\xa9t\xc3\xa9/x"), juce::String::fromUTF8 ("/a/Pr?r?glages/\xc3\xa9t\xc3\xa9/x"));
 
     ::mkdir (folder.c_str(), 0755);
     const auto copied = folder + "/" + referenceDecoderName;
