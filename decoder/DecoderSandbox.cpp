@@ -92,10 +92,10 @@ bool installFilter()
     Filter filter;
     const auto allow = SCMP_ACT_ALLOW;
 
-    // The file it was handed (standard input): read, seek, look at.
-    for (const int call : { SCMP_SYS (read), SCMP_SYS (pread64), SCMP_SYS (readv), SCMP_SYS (lseek), SCMP_SYS (fstat) })
+    // The file it was handed (standard input): read and seek, and close at the end. It was looked at before the
+    // filter; stat is refused, since the call this C library makes for it (newfstatat) would take a path too.
+    for (const int call : { SCMP_SYS (read), SCMP_SYS (pread64), SCMP_SYS (readv), SCMP_SYS (lseek), SCMP_SYS (fstat), SCMP_SYS (close) })
         filter.rule (allow, call);
-    filter.rule (allow, SCMP_SYS (newfstatat), SCMP_A3 (SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
 
     // Its reply (standard output) and, for a sanitizer's report, standard error.
     filter.rule (allow, SCMP_SYS (write), SCMP_A0 (SCMP_CMP_EQ, STDOUT_FILENO));

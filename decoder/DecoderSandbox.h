@@ -13,9 +13,10 @@ namespace decoder_sandbox
 // the kernel to end this process before any other when memory runs out. False when a limit could not be set.
 bool limitResources();
 
-// Sets no-new-privileges and installs the system-call filter: every call the decoding does not need is refused
-// (EPERM), and the calls that reach out of the process (opening, sockets, signals to others, tracing, new
-// processes, programs, renaming, removing or truncating files) end it with SIGSYS. Writes go to standard output
-// (and standard error) only; no shared mapping is made. False when the filter could not be installed.
+// Sets no-new-privileges and installs the system-call filter. Allowed: reads and seeks, writes to standard output
+// (and standard error), private memory, futex, clocks, signals to itself and exit. Opening a file, starting a
+// thread and every other call are refused (EPERM); the calls that reach out of the process (sockets, signals to
+// other processes, tracing, fork, programs, renaming, removing or truncating files, shared mappings, limits) end
+// it with SIGSYS. False when the filter could not be installed.
 bool installFilter();
 } // namespace decoder_sandbox
