@@ -1,4 +1,5 @@
 #include "decoder/DecoderSandbox.h"
+#include "processor/reference/SanitizerBuild.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,12 +21,6 @@ constexpr rlim_t addressSpaceBytes = rlim_t (1) << 30;
 // Processor time, as a last resort behind the plug-in's own clock (ten minutes of MP3 take under 2 s).
 constexpr rlim_t processorSeconds = 60;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Lowers a limit to most, or to the hard limit when that is lower already.
 bool lowerTo (int resource, rlim_t most)
 {
@@ -39,7 +34,7 @@ bool lowerTo (int resource, rlim_t most)
 
 // Refused, or, in a sanitizer's build, only refused: a sanitizer writing a report may start a symbolizer or
 // look for files, and what it finds refused it reports without; a kill would end the report unwritten.
-uint32_t endsTheProcess() { return sanitized ? (uint32_t) SCMP_ACT_ERRNO (EPERM) : (uint32_t) SCMP_ACT_KILL_PROCESS; }
+uint32_t endsTheProcess() { return builtWithSanitizer ? (uint32_t) SCMP_ACT_ERRNO (EPERM) : (uint32_t) SCMP_ACT_KILL_PROCESS; }
 
 class Filter
 {
@@ -82,7 +77,7 @@ bool limitResources()
         ::close (score);
     }
 
-    if (! sanitized && ! lowerTo (RLIMIT_AS, addressSpaceBytes))
+    if (! builtWithSanitizer && ! lowerTo (RLIMIT_AS, addressSpaceBytes))
         return false;
     return lowerTo (RLIMIT_CORE, 0) && lowerTo (RLIMIT_FSIZE, 0) && lowerTo (RLIMIT_CPU, processorSeconds);
 }

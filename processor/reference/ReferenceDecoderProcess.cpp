@@ -2,6 +2,7 @@
 
 #include "processor/reference/ReferenceDecoderExit.h"
 #include "processor/reference/ReferenceDecoderReply.h"
+#include "processor/reference/SanitizerBuild.h"
 
 extern "C"
 {
@@ -36,12 +37,6 @@ namespace
 {
 // How often the wait looks at the stop flag while the decoder says nothing and no descriptor wakes it at a stop.
 constexpr int pollMilliseconds = 5;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true; // the decoder's sanitizer reports go where this process's go
-#else
-constexpr bool sanitized = false;
-#endif
 
 // A descriptor owned here, closed when it goes.
 class Descriptor
@@ -103,7 +98,7 @@ pid_t startDecoder (const std::string& decoder, int file, const juce::String& ex
     sigfillset (&all);
     const bool prepared = posix_spawn_file_actions_adddup2 (&actions, file, STDIN_FILENO) == 0
                           && posix_spawn_file_actions_adddup2 (&actions, pipe.writeEnd.get(), STDOUT_FILENO) == 0
-                          && (sanitized || posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0)
+                          && (builtWithSanitizer || posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0)
                           && posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0
                           && posix_spawnattr_setsigmask (&attributes, &none) == 0
                           && posix_spawnattr_setsigdefault (&attributes, &all) == 0

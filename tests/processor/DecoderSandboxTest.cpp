@@ -5,6 +5,7 @@
 #include "processor/plugin/QuorvaneProcessor.h"
 #include "processor/reference/ReferenceDecoderExit.h"
 #include "processor/reference/ReferenceDecoderReply.h"
+#include "processor/reference/SanitizerBuild.h"
 #include "support/ChildProcesses.h"
 #include "support/TestProcessor.h"
 #include "support/ToneFiles.h"
@@ -24,12 +25,6 @@ using namespace testing_support;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
 juce::File scratchFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sandbox");
@@ -210,13 +205,13 @@ TEST (DecoderSandbox, TheDecoderRunsWithItsFileItsOutputAndDevNullOnlyNoEnvironm
     EXPECT_EQ (linkOf (proc.getChildFile ("fd/0")), file.getFullPathName());
     const auto output = linkOf (proc.getChildFile ("fd/1"));
     EXPECT_TRUE (output.startsWith ("pipe:")) << output;
-    if (! sanitized)
+    if (! builtWithSanitizer)
     {
         EXPECT_EQ (linkOf (proc.getChildFile ("fd/2")), "/dev/null");
     }
 
     EXPECT_EQ (bytesOf (proc.getChildFile ("environ")), "") << "the decoder has an environment";
-    if (! sanitized)
+    if (! builtWithSanitizer)
     {
         EXPECT_EQ (limitOf (decoder, "Max address space"), "1073741824");
     }

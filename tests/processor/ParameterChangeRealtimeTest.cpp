@@ -1,3 +1,4 @@
+#include "processor/reference/SanitizerBuild.h"
 #include "support/AllocationGuard.h"
 #include "support/TestProcessor.h"
 
@@ -12,17 +13,7 @@ namespace
 {
 // Address and thread sanitizers make system calls of their own (writes included) inside the functions
 // they intercept, so the write count means something only without them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool writesAreOurs = false;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool writesAreOurs = false;
- #else
-constexpr bool writesAreOurs = true;
- #endif
-#else
-constexpr bool writesAreOurs = true;
-#endif
+constexpr bool writesAreOurs = ! builtWithSanitizer;
 
 // The write-type system calls (write, writev, ...) the calling thread has made so far, or -1 when the
 // kernel does not report them. Posting a message to JUCE's message thread writes to its wake-up socket.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/reference/SanitizerBuild.h"
 #include "support/CallCost.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,17 @@
 // ever.
 namespace testing_support
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QUORVANE_TEST_SANITIZED 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define QUORVANE_TEST_SANITIZED 1
- #endif
-#endif
-#ifndef QUORVANE_TEST_SANITIZED
- #define QUORVANE_TEST_SANITIZED 0
-#endif
 
 // The quiet costs hold for the Release build. A sanitizer owns the heap (the C library's figures say nothing)
 // and slows everything down, as does a build without optimisation: there the heap is not measured and a
 // call may take budgetTimeScale times as long.
-#if QUORVANE_TEST_SANITIZED
-constexpr bool heapIsMeasured = false;
-constexpr double budgetTimeScale = 20.0;
-#elif defined(NDEBUG)
-constexpr bool heapIsMeasured = true;
-constexpr double budgetTimeScale = 1.0;
+#if defined(NDEBUG)
+constexpr double unsanitizedTimeScale = 1.0;
 #else
-constexpr bool heapIsMeasured = true;
-constexpr double budgetTimeScale = 10.0;
+constexpr double unsanitizedTimeScale = 10.0;
 #endif
+constexpr bool heapIsMeasured = ! builtWithSanitizer;
+constexpr double budgetTimeScale = builtWithSanitizer ? 20.0 : unsanitizedTimeScale;
 
 // How many times its quiet cost a call may take on the clock in a test.
 constexpr double runawayFactor = 20.0;
