@@ -1,9 +1,9 @@
 #include "processor/reference/SanitizerBuild.h"
 #include "support/AllocationGuard.h"
 #include "support/TestProcessor.h"
+#include "support/ThreadIo.h"
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <string>
 
@@ -19,13 +19,7 @@ constexpr bool writesAreOurs = ! builtWithSanitizer;
 // kernel does not report them. Posting a message to JUCE's message thread writes to its wake-up socket.
 long long writeCallsOfThisThread()
 {
-    std::ifstream io ("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "syscw:")
-            return value;
-    return -1;
+    return threadIoCount ("syscw:");
 }
 } // namespace
 

@@ -14,13 +14,13 @@
 #include "support/StateTestHelpers.h"
 #include "support/TestProcessor.h"
 #include "support/TestAudio.h"
+#include "support/ThreadIo.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -122,13 +122,7 @@ double processorSecondsOfThisThread()
 
 juce::int64 bytesReadByThisThread()
 {
-    std::ifstream io ("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
+    return threadIoCount ("rchar:");
 }
 
 // Analyses file as the plug-in's analysis does, in this process; an analysis still running after `seconds`
