@@ -143,8 +143,8 @@ void QuorvaneProcessor::loadReferenceFile (const juce::File& file)
     referenceLoading.store (true);
     // Opened now, at the drop: a drag source may remove its temporary file as soon as the drop is done. The
     // decoder is handed the open file and never opens anything by name.
-    auto opened = std::make_shared<UntrustedFile> (file);
-    referenceThread = std::thread ([this, opened, file, decoder = referenceDecoder] { analyseReferenceFile (*opened, file, decoder); });
+    referenceThread = std::thread ([this, opened = std::make_unique<UntrustedFile> (file), file, decoder = referenceDecoder]
+                                   { analyseReferenceFile (*opened, file, decoder); });
 }
 
 void QuorvaneProcessor::stopReferenceAnalysis()
