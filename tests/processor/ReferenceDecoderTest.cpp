@@ -4,6 +4,7 @@
 #include "processor/reference/ReferenceDecoderProcess.h"
 #include "processor/reference/ReferenceDecoderReply.h"
 #include "processor/reference/ReferenceFileAnalysis.h"
+#include "processor/reference/SanitizerBuild.h"
 #include "processor/reference/SpectrumBands.h"
 #include "support/ChildProcesses.h"
 #include "support/CostBudget.h"
@@ -216,6 +217,28 @@ TEST (ReferenceDecoder, ADecoderThatCannotStartOrCannotRunHereSaysWhy)
         EXPECT_EQ (fault, c.fault) << c.what;
     }
     EXPECT_TRUE (noChildLeft());
+}
+
+// A host that runs under hard limits below the decoder's own (processor time, and address space where no sanitizer
+// needs terabytes of it) still has its files analysed: the decoder takes the lower of each. The stand-in lowers
+// its limits as such a host's would be, then becomes the real decoder (same process, same parent).
+TEST (ReferenceDecoder, AHostUnderStricterHardLimitsStillHasItsFilesAnalysed)
+{
+    const auto tone = scratchFolder().getChildFile ("limited.wav");
+    ASSERT_TRUE (writeToneFile (tone, 2.0));
+    // Soft and hard together; setpriv takes away the privilege a root user has to raise a hard limit again.
+    const juce::String addressSpace = builtWithSanitizer ? "" : "ulimit -v 921600 || exit 9; "; // 900 MiB, in KiB
+    const auto decoder = fakeDecoder ("strict-host.sh", "ulimit -t 30 || exit 9; " + addressSpace
+                                                            + "exec setpriv --inh-caps=-sys_resource --bounding-set=-sys_resource '"
+                                                            + juce::String (referenceDecoderBesideThisCode()) + "' \"$@\"");
+    float here[numCurveBands] {}, there[numCurveBands] {};
+    const std::atomic<bool> stop { false };
+    ASSERT_GT (analyseReferenceAudioFile (tone, here), 0);
+    DecoderFault fault = DecoderFault::none;
+    EXPECT_EQ (decodeReferenceInProcess (tone, there, stop, pathOf (decoder), referenceDecoderSeconds, &fault),
+               ReferenceDecoding::analysed);
+    EXPECT_EQ (fault, DecoderFault::none);
+    EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0);
 }
 
 // A host that ignores SIGCHLD has its children reaped by the kernel: the decoder's process id is free as soon as it
