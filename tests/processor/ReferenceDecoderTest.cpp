@@ -13,6 +13,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <thread>
 #include <csignal>
@@ -241,11 +246,58 @@ TEST (ReferenceDecoder, AHostUnderStricterHardLimitsStillHasItsFilesAnalysed)
     EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0);
 }
 
-// A host that ignores SIGCHLD has its children reaped by the kernel: the decoder's process id is free as soon as it
-// ends, and may be given to another process while a process the decoder left behind still holds the reply's pipe.
-// The plug-in signals its decoder only through the pidfd it took at the start, so that process is never touched.
-TEST (ReferenceDecoder, AProcessThatOnlyHasTheDecodersOldIdIsNeverSignalled)
+// Runs `scenario` as the first process of a process-id namespace of its own, where no other process on the
+// machine takes ids: an id freed there goes to the next process only when the scenario says so. Gives what the
+// scenario reports (empty when all held), or nothing where the system allows no such namespace (not root).
+std::optional<std::string> inOwnProcessIdNamespace (const std::function<std::string()>& scenario)
 {
+    int report[2];
+    if (::geteuid() != 0 || ::pipe2 (report, O_CLOEXEC) != 0)
+        return std::nullopt;
+    constexpr int noNamespace = 100;
+    const pid_t outer = ::fork();
+    if (outer == 0)
+    {
+        ::close (report[0]);
+        if (::unshare (CLONE_NEWPID) != 0)
+            ::_exit (noNamespace);
+        const pid_t first = ::fork(); // id 1 of the new namespace
+        if (first == 0)
+        {
+            const auto failures = scenario();
+            [[maybe_unused]] const auto written = ::write (report[1], failures.data(), failures.size());
+            ::_exit (0);
+        }
+        ::close (report[1]);
+        int status = 0;
+        ::waitpid (first, &status, 0);
+        ::_exit (WIFEXITED (status) ? WEXITSTATUS (status) : 101);
+    }
+    ::close (report[1]);
+    std::string failures;
+    char chunk[256];
+    for (ssize_t got; (got = ::read (report[0], chunk, sizeof (chunk))) != 0;)
+        if (got > 0)
+            failures.append (chunk, (size_t) got);
+        else if (errno != EINTR)
+            break;
+    ::close (report[0]);
+    int status = 0;
+    ::waitpid (outer, &status, 0);
+    if (WIFEXITED (status) && WEXITSTATUS (status) == noNamespace)
+        return std::nullopt;
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        failures += "the scenario did not end by itself (status " + std::to_string (status) + ")\n";
+    return failures;
+}
+
+// A host that ignores SIGCHLD, and a decoder that leaves a process behind holding the reply's pipe: the kernel
+// reaps the decoder as soon as it ends, and the analysis is stopped afterwards. With `giveTheIdAway`, a new process
+// is first made to take the decoder's old id, as one would in time. Gives what went wrong, one line each.
+std::string stopAnAnalysisWhoseDecoderWasReapedByTheHost (bool giveTheIdAway)
+{
+    std::string failures;
+    const auto fail = [&] (const std::string& what) { failures += what + "\n"; };
     const auto grandchildFile = scratchFolder().getChildFile ("grandchild.pid");
     grandchildFile.deleteFile();
     const auto decoder = fakeDecoder ("leaves-a-child.sh", "sleep 1000 & echo $! > '" + grandchildFile.getFullPathName() + "'; exit 0");
@@ -254,51 +306,64 @@ TEST (ReferenceDecoder, AProcessThatOnlyHasTheDecodersOldIdIsNeverSignalled)
 
     const auto previous = std::signal (SIGCHLD, SIG_IGN);
     std::atomic<bool> stop { false };
-    std::atomic<bool> done { false };
     ReferenceDecoding result = ReferenceDecoding::analysed;
     std::thread analysis ([&]
     {
         float curve[numCurveBands] {};
         result = decodeReferenceInProcess (file, curve, stop, pathOf (decoder), 60.0);
-        done = true;
     });
 
-    ASSERT_TRUE (pumpUntil ([&] { return grandchildFile.existsAsFile() && grandchildFile.loadFileAsString().getIntValue() > 0; }));
-    const int decoderPid = decoder.withFileExtension ("pid").loadFileAsString().getIntValue();
-    ASSERT_TRUE (pumpUntil ([&] { return ::kill (decoderPid, 0) != 0 && errno == ESRCH; })) << "the kernel never reaped it";
-
-    // Where the system allows it (root), a new process is made to take the decoder's old id, as one would in time.
     pid_t sentinel = -1;
-    if (::geteuid() == 0)
+    const bool started = pumpUntil ([&] { return grandchildFile.existsAsFile() && grandchildFile.loadFileAsString().getIntValue() > 0; });
+    const int decoderPid = decoder.withFileExtension ("pid").loadFileAsString().getIntValue();
+    if (! started || decoderPid <= 0)
+        fail ("the stand-in decoder never started");
+    else if (! pumpUntil ([&] { return ::kill (decoderPid, 0) != 0 && errno == ESRCH; }))
+        fail ("the kernel never reaped the decoder");
+    else if (giveTheIdAway)
     {
-        for (int attempt = 0; attempt < 20 && sentinel != decoderPid; ++attempt)
+        std::ofstream ("/proc/sys/kernel/ns_last_pid") << decoderPid - 1;
+        sentinel = ::fork();
+        if (sentinel == 0)
         {
-            if (sentinel > 0)
-                ::kill (sentinel, SIGKILL);
-            std::ofstream ("/proc/sys/kernel/ns_last_pid") << decoderPid - 1;
-            sentinel = ::fork();
-            if (sentinel == 0)
-            {
-                ::pause();
-                ::_exit (0);
-            }
+            ::pause();
+            ::_exit (0);
         }
+        if (sentinel != decoderPid)
+            fail ("the decoder's id " + std::to_string (decoderPid) + " went to " + std::to_string (sentinel) + ", not to a process of ours");
     }
 
     stop = true;
     analysis.join();
-    EXPECT_EQ (result == ReferenceDecoding::unreadable || result == ReferenceDecoding::stopped, true);
+    if (result != ReferenceDecoding::unreadable && result != ReferenceDecoding::stopped)
+        fail ("the analysis ended as " + std::to_string ((int) result));
     if (sentinel > 0)
     {
-        EXPECT_EQ (sentinel, decoderPid) << "the decoder's id could not be given to another process here";
         // A process sent SIGKILL takes a moment to be gone: give a wrong kill that moment to show.
-        EXPECT_FALSE (pumpUntil ([&] { return ::kill (sentinel, 0) != 0; }, 0.5)) << "a process that took the decoder's old id was signalled";
+        if (pumpUntil ([&] { return ::kill (sentinel, 0) != 0; }, 0.5))
+            fail ("a process that took the decoder's old id was signalled");
         ::kill (sentinel, SIGKILL);
     }
     const int grandchild = grandchildFile.loadFileAsString().getIntValue();
-    EXPECT_EQ (::kill (grandchild, 0), 0) << "the process the decoder left behind is not ours to end";
-    ::kill (grandchild, SIGKILL);
+    if (grandchild > 0)
+    {
+        if (::kill (grandchild, 0) != 0)
+            fail ("the process the decoder left behind, not ours to end, was signalled");
+        ::kill (grandchild, SIGKILL);
+    }
     std::signal (SIGCHLD, previous);
+    return failures;
+}
+
+// The plug-in signals its decoder only through the pidfd it took at the start, so a process that has only the
+// decoder's old id is never touched. Where the system allows it (root), this runs in a namespace of its own, so
+// that the id goes to the test's own process and to no other on a busy machine.
+TEST (ReferenceDecoder, AProcessThatOnlyHasTheDecodersOldIdIsNeverSignalled)
+{
+    if (const auto failures = inOwnProcessIdNamespace ([] { return stopAnAnalysisWhoseDecoderWasReapedByTheHost (true); }))
+        EXPECT_EQ (*failures, "");
+    else
+        EXPECT_EQ (stopAnAnalysisWhoseDecoderWasReapedByTheHost (false), "");
 }
 
 // The file is opened at the drop and handed to the decoder open: a drag source that removes its temporary file as
