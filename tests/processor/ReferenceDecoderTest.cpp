@@ -58,11 +58,17 @@ juce::File fakeDecoder (const juce::String& name, const juce::String& body)
     return script;
 }
 
+// The fake decoder's process id, or 0 until it has written it: the shell makes the file before it writes the id.
+int processIdOf (const juce::File& script)
+{
+    return script.withFileExtension ("pid").loadFileAsString().getIntValue();
+}
+
 // Waits until the fake decoder's process is gone for good: reaped, not left as a zombie. A decoder that was
 // killed is reaped in the background, as soon as it has given its memory back.
 bool wasReaped (const juce::File& script)
 {
-    const int pid = script.withFileExtension ("pid").loadFileAsString().getIntValue();
+    const int pid = processIdOf (script);
     return pid > 0 && pumpUntil ([pid] { return ::kill (pid, 0) != 0 && errno == ESRCH; });
 }
 
@@ -315,7 +321,7 @@ std::string stopAnAnalysisWhoseDecoderWasReapedByTheHost (bool giveTheIdAway)
 
     pid_t sentinel = -1;
     const bool started = pumpUntil ([&] { return grandchildFile.existsAsFile() && grandchildFile.loadFileAsString().getIntValue() > 0; });
-    const int decoderPid = decoder.withFileExtension ("pid").loadFileAsString().getIntValue();
+    const int decoderPid = processIdOf (decoder);
     if (! started || decoderPid <= 0)
         fail ("the stand-in decoder never started");
     else if (! pumpUntil ([&] { return ::kill (decoderPid, 0) != 0 && errno == ESRCH; }))
@@ -472,7 +478,7 @@ TEST (ReferenceDecoder, ReleasingThePlugInEndsAndReapsAHangingDecoderAtOnce)
     auto processor = std::make_unique<QuorvaneProcessor>();
     processor->useReferenceDecoder (pathOf (decoder));
     processor->loadReferenceFile (file);
-    ASSERT_TRUE (pumpUntil ([&] { return decoder.withFileExtension ("pid").existsAsFile(); })) << "the decoder never started";
+    ASSERT_TRUE (pumpUntil ([&] { return processIdOf (decoder) > 0; })) << "the decoder never started";
 
     // 20 times the 100 ms a release may take.
     const auto start = std::chrono::steady_clock::now();
