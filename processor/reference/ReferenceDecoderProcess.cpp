@@ -335,12 +335,13 @@ ReferenceDecoding decodeReferenceInProcess (const UntrustedFile& file, const juc
 
         pollfd watch[3] { { outputEnded ? -1 : pipe.readEnd.get(), POLLIN, 0 }, { ended ? -1 : pidfd.get(), POLLIN, 0 },
                           { stopWake, POLLIN, 0 } };
+        // Once the decoder has gone, the rest of its output is read at once, never waited for.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-        const int timeout = stopWake >= 0 ? (int) std::clamp<long long> (left.count() + 1, 1, 1000) : pollMilliseconds;
+        const int timeout = ended ? 0 : stopWake >= 0 ? (int) std::clamp<long long> (left.count() + 1, 1, 1000) : pollMilliseconds;
         const int ready = ::poll (watch, 3, timeout);
         if (ready < 0 && errno != EINTR)
             return killed (ReferenceDecoding::unreadable);
-        if (ready <= 0)
+        if (ready <= 0 && ! ended)
             continue;
 
         if (watch[1].revents != 0)

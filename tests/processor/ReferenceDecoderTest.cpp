@@ -155,6 +155,7 @@ TEST (ReferenceDecoder, ADecoderThatFailsInAnyWayReadsAsAnUnreadableFileAndIsRea
     const Case cases[] {
         { "a whole reply", "cat " + good, ReferenceDecoding::analysed },
         { "a whole reply in two writes", "head -c 100 " + good + "; sleep 0.05; tail -c +101 " + good, ReferenceDecoding::analysed },
+        { "a whole reply, leaving behind a process that holds its output", "sleep 5 & cat " + good + "; exit 0", ReferenceDecoding::analysed },
         { "aborts", "kill -ABRT $$", ReferenceDecoding::unreadable },
         { "is killed", "kill -KILL $$", ReferenceDecoding::unreadable },
         { "aborts after a whole reply", "cat " + good + "; kill -ABRT $$", ReferenceDecoding::unreadable },
