@@ -10,6 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's check at exit stops the process with ptrace, which the filter refuses: a program that installs
+// the filter leaves it off (the reference analysis is checked for leaks in the tests' own process instead).
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
+
 namespace decoder_sandbox
 {
 namespace

@@ -24,12 +24,6 @@ extern "C"
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// LeakSanitizer's check at exit stops the process with ptrace, which the filter refuses; the analysis is checked
-// for leaks in the tests' own process instead.
-extern "C" int __lsan_is_turned_off() { return 1; }
-#endif
-
 namespace
 {
 constexpr std::size_t largestAllocationBytes = std::size_t (256) << 20;
