@@ -173,6 +173,9 @@ public:
     // The undo manager's limits: it keeps at most this many units, but never fewer than the newest transactions.
     static constexpr int undoUnitLimit = 30000;
     static constexpr int undoTransactionsKept = 30;
+    // The units of the undo transaction that is open (the one the next recorded change joins); under the state
+    // lock while another thread may change the history.
+    int openTransactionUnits() const;
     // How many times the parameters' values have been flushed into the state tree and the undo history
     // (GuardedTreeFlush.h); read on the message thread.
     int treeFlushCount() const noexcept { return treeFlush.flushCount(); }
@@ -198,7 +201,6 @@ private:
     juce::ValueTree flushedStateCopy();
     void keepUndoHistoryBounded();
     bool anyGestureHeld() const noexcept;
-    int openTransactionUnits() const;
     void keepTreeValueAtTheAtomic (juce::ValueTree& child);
     juce::ValueTree::Listener& parameterTreeListener() noexcept;
 

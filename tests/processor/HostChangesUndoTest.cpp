@@ -155,17 +155,6 @@ bool sameValues (const std::vector<float>& a, const std::vector<float>& b)
             return false;
     return true;
 }
-
-// The units of the transaction that is open (the one the next recorded change joins, unless a new one begins).
-int openTransactionUnits (juce::UndoManager& undo)
-{
-    juce::Array<const juce::UndoableAction*> actions;
-    undo.getActionsInCurrentTransaction (actions);
-    int units = 0;
-    for (auto* action : actions)
-        units += const_cast<juce::UndoableAction*> (action)->getSizeInUnits();
-    return units;
-}
 } // namespace
 
 // With no editor, the host changes programs (from a thread of its own, cycling through programs so that values
@@ -409,7 +398,7 @@ TEST (HostChangesUndo, HostSetsOnTheMessageThreadKeepTheHistoryWithinTheManagers
             const int units = undo.getNumberOfUnitsTakenUpByStoredCommands();
             largestFlush = std::max (largestFlush, units - previous);
             previous = units;
-            largestOpen = std::max (largestOpen, openTransactionUnits (undo));
+            largestOpen = std::max (largestOpen, p.openTransactionUnits());
             int& largest = round < rounds / 2 ? largestFirstHalf : largestSecondHalf;
             largest = std::max (largest, units);
         }
