@@ -253,6 +253,8 @@ TEST (ReferenceDecoder, AHostUnderStricterHardLimitsStillHasItsFilesAnalysed)
     EXPECT_EQ (std::memcmp (here, there, sizeof (here)), 0);
 }
 
+namespace
+{
 // Runs `scenario` as the first process of a process-id namespace of its own, where no other process on the
 // machine takes ids: an id freed there goes to the next process only when the scenario says so. Gives what the
 // scenario reports (empty when all held), or nothing where the system allows no such namespace (not root).
@@ -263,6 +265,12 @@ std::optional<std::string> inOwnProcessIdNamespace (const std::function<std::str
         return std::nullopt;
     constexpr int noNamespace = 100;
     const pid_t outer = ::fork();
+    if (outer < 0)
+    {
+        ::close (report[0]);
+        ::close (report[1]);
+        return "no process could be started for the namespace\n";
+    }
     if (outer == 0)
     {
         ::close (report[0]);
@@ -361,6 +369,7 @@ std::string stopAnAnalysisWhoseDecoderWasReapedByTheHost (bool giveTheIdAway)
     std::signal (SIGCHLD, previous);
     return failures;
 }
+} // namespace
 
 // The plug-in signals its decoder only through the pidfd it took at the start, so a process that has only the
 // decoder's old id is never touched. Where the system allows it (root), this runs in a namespace of its own, so
