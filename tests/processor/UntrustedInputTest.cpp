@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -113,13 +112,6 @@ struct ThreadCost
     juce::int64 bytesRead = 0;
 };
 
-double processorSecondsOfThisThread()
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-}
-
 juce::int64 bytesReadByThisThread()
 {
     return threadIoCount ("rchar:");
@@ -141,11 +133,11 @@ int analyseStoppedAfter (const juce::File& file, float* curve, double seconds, T
             stop = true;
     });
     const auto bytesBefore = bytesReadByThisThread();
-    const auto processorBefore = processorSecondsOfThisThread();
+    const auto processorBefore = threadSeconds();
     const int frames = analyseReferenceAudioFile (file, curve, &stop);
     if (threadCost != nullptr)
     {
-        threadCost->processorSeconds = processorSecondsOfThisThread() - processorBefore;
+        threadCost->processorSeconds = threadSeconds() - processorBefore;
         const auto bytesAfter = bytesReadByThisThread();
         threadCost->bytesRead = bytesBefore >= 0 && bytesAfter >= 0 ? bytesAfter - bytesBefore : -1;
     }

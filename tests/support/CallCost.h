@@ -22,12 +22,16 @@ struct Cost
     double extraMegabytes = 0.0;
 };
 
-inline double processSeconds()
+inline double secondsOfClock (clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    ::clock_gettime (clock, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
+
+// Processor time of the whole process, and of the calling thread alone.
+inline double processSeconds() { return secondsOfClock (CLOCK_PROCESS_CPUTIME_ID); }
+inline double threadSeconds() { return secondsOfClock (CLOCK_THREAD_CPUTIME_ID); }
 
 inline size_t heapInUse()
 {
