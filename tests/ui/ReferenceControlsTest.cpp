@@ -225,7 +225,7 @@ TEST_F (ReferenceControlsTest, ADecoderThatCannotRunIsSaidOnceWithItsLikelyCause
         EXPECT_EQ (status(), c.said) << c.what;
         EXPECT_TRUE (c.said.contains ("libavformat") == (c.decoder.find ("loader") != std::string::npos)) << c.what;
         // Whole in the box: the box is sized in design units, the same at every scale of the editor.
-        EXPECT_LE (ui::textWidth (ui::statusFont(), c.said) + 32.0f, ui::statusBoxMaxWidth) << c.what;
+        EXPECT_LE (ui::textWidth (ui::statusFont(), c.said) + ui::statusBoxPadding, ui::statusBoxMaxWidth) << c.what;
         EXPECT_EQ (ui::referenceName (h.processor), "Good.wav") << c.what;
 
         // Said once for each analysis that found no decoder to run, not at every refresh.

@@ -6,7 +6,6 @@ namespace ui
 {
 namespace
 {
-constexpr float statusBoxPadding = 32.0f; // 16 px each side of the text
 constexpr float designWidth = 1180.0f;
 } // namespace
 

@@ -7,6 +7,7 @@ namespace ui
 // The status message box over the top of the display: as wide as its text plus 16 px on each side, but
 // never wider than the editor leaves room for, so that a long text cannot push it past both edges.
 constexpr float statusBoxMaxWidth = 1132.0f; // the 1180 px design width less 24 px on each side
+constexpr float statusBoxPadding = 32.0f;   // 16 px each side of the text
 
 juce::Font statusFont();
 
